@@ -1,0 +1,92 @@
+#include "bulletin/bulletin_writer.hpp"
+
+#include "primitives/text.hpp"
+
+namespace vandrel {
+
+namespace {
+
+bool isSet(const std::string& flag) { return flag == "Y"; }
+
+constexpr std::string_view kHeader = "NAME                        TIME    DATE   WHERE FROM";
+constexpr std::string_view kNodeHeader =
+    "NAME                        TIME    DATE   NODE  WHERE FROM";
+
+std::string doubleRule(int n) { return repeatCharacter(n, '\xCD'); }
+
+std::string columnRule(bool node) {
+  std::string rule = doubleRule(25) + "  " + doubleRule(6) + "  " + doubleRule(6) + "  ";
+  return node ? rule + doubleRule(4) + "  " + doubleRule(30) : rule + doubleRule(35);
+}
+
+}  // namespace
+
+BulletinVariant chooseVariant(const OutputFileEntry& entry) {
+  if (isSet(entry.codeFlag)) {
+    return isSet(entry.nodeFlag) ? BulletinVariant::CodedNode : BulletinVariant::Coded;
+  }
+  return isSet(entry.nodeFlag) ? BulletinVariant::PlainNode : BulletinVariant::Plain;
+}
+
+bool hasNodeColumn(BulletinVariant variant) {
+  return variant == BulletinVariant::PlainNode || variant == BulletinVariant::CodedNode;
+}
+
+bool isCoded(BulletinVariant variant) {
+  return variant == BulletinVariant::Coded || variant == BulletinVariant::CodedNode;
+}
+
+bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
+                    std::string& secondLine) {
+  firstLine = workingCopy.readTextLine();
+  if (workingCopy.atEndOfFile()) return false;
+  secondLine = workingCopy.readTextLine();
+  return firstCharacters(secondLine, 24) == firstCharacters(newEntry, 24);
+}
+
+int boxIndent(std::size_t bbsNameLength) {
+  // 62 - length is whole, so its half is a whole number or ends in .5.
+  long long twice = 62 - static_cast<long long>(bbsNameLength);
+  long long half = twice / 2;
+  if (twice % 2 != 0 && half % 2 != 0) ++half;
+  return static_cast<int>(half);
+}
+
+void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry,
+                       BulletinVariant variant, std::string_view bbsName,
+                       TextReader& workingCopy, const std::string& firstLine,
+                       const std::string& secondLine) {
+  bool coded = isCoded(variant);
+  bool node = hasNodeColumn(variant);
+  std::string indent = spaces(boxIndent(bbsName.size()));
+  std::string rule = repeatCharacter(static_cast<long long>(bbsName.size()) + 18, '\xC4');
+  std::string open = coded ? "@1F@" : "";
+  std::string close = coded ? "@0F@" : "";
+
+  if (isSet(entry.clsFlag)) bulletin.writeTextLine("@CLS@");
+  bulletin.writeTextLine("");
+  bulletin.writeTextLine(indent + open + "\xDA" + rule + "\xBF" + close);
+  bulletin.writeTextLine(indent + open + "\xB3 Last Callers to " + std::string(bbsName) + " \xB3" +
+                         close);
+  bulletin.writeTextLine(indent + open + "\xC0" + rule + "\xD9" + close);
+  bulletin.writeTextLine("");
+  bulletin.writeTextLine("");
+  bulletin.writeTextLine((coded ? "@0F@" : "") + std::string(node ? kNodeHeader : kHeader));
+  bulletin.writeTextLine((coded ? "@0C@" : "") + columnRule(node));
+
+  std::string_view lead = coded ? "@0B@" : "";
+  auto writeData = [&](const std::string& line) {
+    bulletin.writeBytes(lead);
+    bulletin.writeTextLine(line);
+  };
+  if (!firstLine.empty()) writeData(firstLine);
+  if (!secondLine.empty()) writeData(secondLine);
+  while (!workingCopy.atEndOfFile()) writeData(workingCopy.readTextLine());
+
+  if (isSet(entry.pauseFlag)) {
+    bulletin.writeTextLine("");
+    bulletin.writeTextLine("@PAUSE@");
+  }
+}
+
+}  // namespace vandrel

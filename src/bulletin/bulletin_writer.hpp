@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/configuration.hpp"
+#include "primitives/text_file.hpp"
+
+namespace vandrel {
+
+// The form of a bulletin, from its codeFlag and then its nodeFlag.
+enum class BulletinVariant { Plain, PlainNode, Coded, CodedNode };
+
+BulletinVariant chooseVariant(const OutputFileEntry& entry);
+bool hasNodeColumn(BulletinVariant variant);
+bool isCoded(BulletinVariant variant);
+
+// Reads the first line of the working copy into firstLine and, when there is one, the second
+// into secondLine; yes when the first 24 characters of secondLine equal those of newEntry.
+bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
+                    std::string& secondLine);
+
+// Spaces before each line of the title box: half of 62 minus the name's length, rounded half
+// to even.
+int boxIndent(std::size_t bbsNameLength);
+
+// Writes the whole bulletin: the optional clear-screen line, the title box, the column header
+// and rule, firstLine and secondLine when not empty, every further line of the working copy,
+// and the optional pause lines.
+void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry,
+                       BulletinVariant variant, std::string_view bbsName,
+                       TextReader& workingCopy, const std::string& firstLine,
+                       const std::string& secondLine);
+
+}  // namespace vandrel

@@ -1,0 +1,73 @@
+#include "bulletin/rip_scene.hpp"
+
+#include "primitives/failure.hpp"
+#include "primitives/text_file.hpp"
+
+namespace vandrel {
+
+namespace {
+
+const std::string kSceneName(kSceneFile);
+const std::string kScratchName(kSceneScratch);
+
+// Each source up to its first Ctrl-Z, so a scene saved by a DOS editor does not hide the
+// bulletin; the whole text is in "TEMP.RIP" before it takes the bulletin's place.
+void combine(FileSystem& fileSystem, const std::string& bulletinName) {
+  TextWriter combined(fileSystem.createForWriting(kScratchName));
+  for (const std::string& source : {kSceneName, bulletinName}) {
+    TextReader reader(fileSystem.openForReading(source));
+    for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
+      combined.writeBytes(chunk);
+    }
+  }
+  combined.sync();
+  combined.close();
+  fileSystem.moveOver(kScratchName, bulletinName);
+}
+
+void deleteIfExists(FileSystem& fileSystem, const std::string& name) {
+  if (fileSystem.fileExists(name)) fileSystem.deleteFile(name);
+}
+
+// Combining and the clean-up after it show nothing and report no failure.
+void combineQuietly(FileSystem& fileSystem, const std::string& bulletinName, bool ownScene) {
+  try {
+    combine(fileSystem, bulletinName);
+  } catch (const Failure&) {
+    // The bulletin keeps the text it had.
+  }
+  try {
+    deleteIfExists(fileSystem, kScratchName);
+    if (ownScene) deleteIfExists(fileSystem, kSceneName);
+  } catch (const Failure&) {
+  }
+}
+
+}  // namespace
+
+std::array<std::string, 6> defaultRipScene(std::string_view bbsName) {
+  return {
+      "!|1K|*|E|e|1K|*|1B000002007C040F000F080700000F08000000|Y00000100",
+      "!|1U00000N820000<><>|1UGU00HK820000<><>|1B00000200LK0404000F080700000F08000000",
+      "!|1U007OHI8I0000<>Vandrel v1.1 Last callers of this board\\",
+      ".<>",
+      "!|1U0000HH0Z0000<><>|1B00000206XS030B010F000800000F08000000",
+      "!|1U3S08DG0R0000<>" + std::string(bbsName) + "<>|w04052C0W11|#|#|#",
+  };
+}
+
+void prependRipScene(FileSystem& fileSystem, const std::string& bulletinName,
+                     std::string_view bbsName) {
+  TextWriter scene(fileSystem.openForAppending(kSceneName));
+  bool ownScene = scene.openedLength() < 2;
+  scene.close();
+  if (ownScene) {
+    fileSystem.deleteFile(kSceneName);
+    TextWriter fresh(fileSystem.createForWriting(kSceneName));
+    for (const std::string& line : defaultRipScene(bbsName)) fresh.writeTextLine(line);
+    fresh.close();
+  }
+  combineQuietly(fileSystem, bulletinName, ownScene);
+}
+
+}  // namespace vandrel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "primitives/text_file.hpp"
+
+namespace vandrel {
+
+// Tables have slots 0 to 99; slot 0 is never used, so a table holds at most 99 entries.
+inline constexpr int kTableSlots = 100;
+
+// One bulletin to write. Flags count as set only when they hold exactly "Y".
+struct OutputFileEntry {
+  std::string fileName;  // in capitals; may be empty
+  std::string clsFlag;
+  std::string nodeFlag;
+  std::string pauseFlag;
+  std::string codeFlag;
+  std::string ripFlag;  // "Y" for a name ending in ".RIP", else left empty
+};
+
+struct Configuration {
+  std::string bbsName;  // 0 to 50 characters, kept as written
+  float numKeep = 0;    // 0: the file has no NUMKEEP line, and no limit is set
+  std::array<std::string, kTableSlots> excludeNames;  // upper-cased
+  int excludeCount = 0;
+  std::array<std::string, kTableSlots> bypassLevels;  // as written
+  int bypassCount = 0;
+  std::array<OutputFileEntry, kTableSlots> outputFiles;
+  int outputFileCount = 0;
+};
+
+// How reading the configuration ended.
+enum class ConfigurationEnd {
+  Complete,      // at least one bulletin is configured
+  NoOutputFile,  // the configuration ended before any OUTFILE line with a value
+  UnknownLine,   // a line with no known key; the line is handed back
+};
+
+// Reads the open configuration file up to its end or its first blank line into config.
+// REQUIRES: config is freshly made.
+ConfigurationEnd readConfiguration(TextReader& file, Configuration& config,
+                                   std::string& unknownLine);
+
+}  // namespace vandrel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "config/configuration.hpp"
+
+// The values of the EXCLUDE, BYPASS and OUTFILE lines. Each takes the trimmed line, key included.
+namespace vandrel {
+
+// Replaces the excluded names: upper-cased items, or none for "NONE", "NO" or nothing (any case).
+void parseExcludeLine(std::string_view line, Configuration& config);
+
+// Replaces the bypassed levels: items as written, or none for "NONE", "NO" or nothing.
+void parseBypassLine(std::string_view line, Configuration& config);
+
+// Splits the line from position start at its commas into slots 1 on; returns the count. Items
+// keep their spaces; a comma at the very end adds no entry. A 100th entry fails with 9.
+int splitList(std::string_view line, std::size_t start,
+              std::array<std::string, kTableSlots>& table);
+
+// Adds one OutputFileEntry for an OUTFILE line with a value; a 100th one fails with 9.
+void parseOutputFileLine(std::string_view line, Configuration& config);
+
+// Yes when the name's last four characters are ".RIP".
+bool isRipName(std::string_view fileName);
+
+}  // namespace vandrel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+// The text console of the status screen: 80 columns by 25 rows, counted from 1. Output goes at
+// the cursor in the colour in force; after column 80 the next character goes to column 1 of
+// the next row. A line end leaves the cursor at column 1 of the row below.
+namespace vandrel {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Every cell becomes a blank in the colour in force; cursor to row 1, column 1.
+  virtual void clearScreen() = 0;
+  virtual void setTextMode() = 0;
+  // Foreground 0 to 15, plus 16 for blinking; background 0 to 7.
+  virtual void setColour(int foreground, int background) = 0;
+  virtual void moveCursor(int row, int column) = 0;
+  virtual void printText(std::string_view text) = 0;
+  virtual void printLine(std::string_view text) = 0;
+  // Writes part of the frame: the same as printText on a screen, left out of a plain log.
+  virtual void printFrame(std::string_view text) = 0;
+  // Gives the terminal back its own colours, changing no character on it.
+  virtual void resetAttributes() = 0;
+};
+
+class KeyPress {
+ public:
+  virtual ~KeyPress() = default;
+  // Waits until a key is pressed or the time is up; yes when a key ended the wait.
+  virtual bool waitForKey(std::chrono::milliseconds limit) = 0;
+};
+
+// The console on standard output: a terminal gets escape sequences, anything else plain lines.
+std::unique_ptr<Console> makeRealConsole();
+// Key presses from standard input: a terminal's keys, or any byte of redirected input.
+std::unique_ptr<KeyPress> makeRealKeyPress();
+
+}  // namespace vandrel

@@ -1,0 +1,84 @@
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "console/console.hpp"
+#include "console/terminal_console.hpp"
+
+namespace vandrel {
+
+namespace {
+
+bool localeIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+class PosixKeyPress : public KeyPress {
+ public:
+  bool waitForKey(std::chrono::milliseconds limit) override {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    if (::isatty(STDIN_FILENO)) return waitOnTerminal(deadline);
+    return waitOnInput(deadline);
+  }
+
+ private:
+  static int remainingMs(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+  }
+
+  // A single key, read without waiting for Enter and without echo.
+  static bool waitOnTerminal(std::chrono::steady_clock::time_point deadline) {
+    termios saved;
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return waitOnInput(deadline);
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    bool pressed = waitOnInput(deadline);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return pressed;
+  }
+
+  // Any byte that can be read counts as a key; the end of the input is none.
+  static bool waitOnInput(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      int left = remainingMs(deadline);
+      if (left == 0) return false;
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      int ready = ::poll(&input, 1, left);
+      if (ready == 0) return false;
+      if (ready < 0) continue;
+      if (input.revents & POLLIN) {
+        char byte;
+        if (::read(STDIN_FILENO, &byte, 1) == 1) return true;
+      }
+      // End of input, or no input at all: sit out the rest of the time.
+      std::this_thread::sleep_for(std::chrono::milliseconds(remainingMs(deadline)));
+      return false;
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Console> makeRealConsole() {
+  if (::isatty(STDOUT_FILENO)) return std::make_unique<TerminalConsole>(stdout, localeIsUtf8());
+  return std::make_unique<PlainConsole>(stdout);
+}
+
+std::unique_ptr<KeyPress> makeRealKeyPress() { return std::make_unique<PosixKeyPress>(); }
+
+}  // namespace vandrel

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vandrel {
+
+// The glyph of a code page 437 byte in UTF-8, control bytes included (0x01 is a smiley), so
+// that no byte of a file can reach a terminal as a control character.
+std::string_view cp437Glyph(unsigned char byte);
+
+// A code page 437 text in UTF-8.
+std::string cp437ToUtf8(std::string_view text);
+
+}  // namespace vandrel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/cursor.hpp"
+
+namespace vandrel {
+
+// The console's own colours, before the program sets any.
+inline constexpr int kOwnColour = -1;
+
+struct Cell {
+  char character = ' ';
+  int foreground = kOwnColour;
+  int background = kOwnColour;
+};
+
+// An in-memory 80x25 screen with colours: the console as tests see it.
+class ScreenGrid : public Console {
+ public:
+  void clearScreen() override;
+  void setTextMode() override {}
+  void setColour(int foreground, int background) override;
+  void moveCursor(int row, int column) override;
+  void printText(std::string_view text) override;
+  void printLine(std::string_view text) override;
+  void printFrame(std::string_view text) override { printText(text); }
+  void resetAttributes() override {}
+
+  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // The characters of one row, or of columns from to to of it.
+  std::string rowText(int row) const;
+  std::string textAt(int row, int column, std::size_t length) const;
+  Cursor cursor() const { return cursor_; }
+  // Everything written while no position was known, before the screen was cleared.
+  const std::string& unplacedOutput() const { return unplaced_; }
+
+ private:
+  void scroll();
+
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  Cursor cursor_;
+  bool placed_ = false;
+  int foreground_ = kOwnColour;
+  int background_ = kOwnColour;
+  std::string unplaced_;
+};
+
+}  // namespace vandrel

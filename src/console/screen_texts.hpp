@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string_view>
+
+// Every text the status screen shows, with its place and colour.
+namespace vandrel {
+
+inline constexpr int kBlue = 1;
+inline constexpr int kYellow = 14;
+inline constexpr int kBrightWhite = 15;
+inline constexpr int kBlinkingRed = 16 + 4;
+
+struct ScreenText {
+  int row;
+  int column;
+  int foreground;
+  std::string_view text;
+};
+
+inline constexpr ScreenText kTitle{1, 26, kBrightWhite, "\xC4[ Vandrel v1.1 ]\xC4"};
+inline constexpr ScreenText kReadingConfig{4, 29, kYellow, "Reading Config File..."};
+inline constexpr ScreenText kConfigRead{4, 29, kBrightWhite, "Reading Config File..."};
+inline constexpr ScreenText kNoOutputFile{20, 10, kBlinkingRed, "No 'OUTFILE=' specified!"};
+inline constexpr ScreenText kUnknownLine{20, 10, kBlinkingRed, "Unknown Line: "};
+inline constexpr ScreenText kReadingCaller{8, 27, kYellow, "Reading Last Caller data..."};
+inline constexpr ScreenText kCallerRead{8, 27, kBrightWhite, "Reading Last Caller data..."};
+inline constexpr ScreenText kWritingFile{12, 15, kYellow, "Writing File "};
+inline constexpr ScreenText kFileWritten{12, 15, kBrightWhite, "Writing File "};
+inline constexpr ScreenText kAllDone{21, 36, kYellow, "All done!"};
+inline constexpr ScreenText kUnchanged{15, 28, kYellow, "Output Files Unchanged.."};
+inline constexpr ScreenText kReason{16, 0, kBrightWhite, ""};  // column from the reason's length
+inline constexpr ScreenText kBadFileName{18, 10, kYellow, "Bad File Name:  "};
+inline constexpr std::string_view kConfigNotFound = "Input file not found: ";
+inline constexpr std::string_view kNoDropFile =
+    "You MUST run Vandrel from the directory where DOOR.SYS is located!";
+
+// Below the frame, where the program leaves the cursor.
+inline constexpr int kBelowFrameRow = 23;
+
+}  // namespace vandrel

@@ -1,0 +1,50 @@
+#include "console/status_screen.hpp"
+
+#include <string>
+
+#include "console/cursor.hpp"
+
+namespace vandrel {
+
+void drawFrame(Console& console) {
+  console.setColour(kBrightWhite, kBlue);
+  for (int row = 1; row <= 22; ++row) {
+    console.moveCursor(row, 1);
+    console.printFrame(std::string(kColumns, ' '));
+  }
+  std::string rule(kColumns - 2, '\xCD');
+  console.moveCursor(1, 1);
+  console.printFrame("\xD5" + rule + "\xB8");
+  for (int row = 2; row <= 21; ++row) {
+    console.moveCursor(row, 1);
+    console.printFrame("\xB3");
+    console.moveCursor(row, kColumns);
+    console.printFrame("\xB3");
+  }
+  console.moveCursor(22, 1);
+  console.printFrame("\xD4" + rule + "\xBE");
+  console.moveCursor(kTitle.row, kTitle.column);
+  console.printText(kTitle.text);
+}
+
+void setUpScreen(Console& console) {
+  console.clearScreen();
+  console.setTextMode();
+  drawFrame(console);
+  showScreenText(console, kReadingConfig);
+}
+
+void showStatus(Console& console, int row, int column, int foreground, int background,
+                std::string_view text) {
+  console.moveCursor(row, column);
+  console.setColour(foreground, background);
+  console.printLine(text);
+}
+
+void showScreenText(Console& console, const ScreenText& text, std::string_view suffix) {
+  std::string whole(text.text);
+  whole += suffix;
+  showStatus(console, text.row, text.column, text.foreground, kBlue, whole);
+}
+
+}  // namespace vandrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/screen_texts.hpp"
+
+namespace vandrel {
+
+// The double-line frame and the title, in bright white on blue; leaves that colour in force.
+void drawFrame(Console& console);
+
+// Clears the console and draws the frame: the first thing the status screen shows.
+void setUpScreen(Console& console);
+
+// Moves the cursor, sets the colour and writes the text with a line end.
+void showStatus(Console& console, int row, int column, int foreground, int background,
+                std::string_view text);
+
+// A text of the screen table at its place and in its colour, with suffix written after it.
+void showScreenText(Console& console, const ScreenText& text, std::string_view suffix = {});
+
+}  // namespace vandrel

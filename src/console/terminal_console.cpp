@@ -1,0 +1,133 @@
+#include "console/terminal_console.hpp"
+
+#include "console/cp437.hpp"
+
+namespace vandrel {
+
+namespace ansi {
+
+std::string moveTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string colour(int foreground, int background) {
+  // DOS numbers blue 1 and red 4, ANSI the other way round.
+  static constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int base = kAnsiOfDos[foreground & 7];
+  std::string sequence = "\x1b[0;";
+  if (foreground & 16) sequence += "5;";
+  sequence += std::to_string((foreground & 8) ? 90 + base : 30 + base);
+  sequence += ";" + std::to_string(40 + kAnsiOfDos[background & 7]) + "m";
+  return sequence;
+}
+
+}  // namespace ansi
+
+void TerminalConsole::clearScreen() {
+  if (!coloured_) put(ansi::kReset);
+  put(ansi::kClear);
+  cursor_ = Cursor{};
+  placed_ = true;
+}
+
+void TerminalConsole::setColour(int foreground, int background) {
+  put(ansi::colour(foreground, background));
+  coloured_ = true;
+}
+
+void TerminalConsole::moveCursor(int row, int column) {
+  cursor_ = Cursor{row, column};
+  placed_ = true;
+  put(ansi::moveTo(row, column));
+}
+
+void TerminalConsole::putCharacter(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  if (utf8_) {
+    put(cp437Glyph(byte));
+  } else if (byte < 0x20 || byte == 0x7F) {
+    put("?");  // a control byte from a file must not steer the terminal
+  } else {
+    put(std::string_view(&c, 1));
+  }
+}
+
+void TerminalConsole::printText(std::string_view text) {
+  for (char c : text) {
+    if (placed_ && cursor_.column > kColumns) {
+      if (placeNextCharacter(cursor_)) {
+        put("\r\n");
+      } else {
+        put(ansi::moveTo(cursor_.row, cursor_.column));
+      }
+    }
+    putCharacter(c);
+    ++cursor_.column;
+  }
+}
+
+void TerminalConsole::printLine(std::string_view text) {
+  printText(text);
+  if (!placed_) {
+    put("\r\n");
+  } else if (endLine(cursor_)) {
+    put("\r\n");
+  } else {
+    put(ansi::moveTo(cursor_.row, cursor_.column));
+  }
+  std::fflush(out_);
+}
+
+void TerminalConsole::resetAttributes() {
+  put(ansi::kReset);
+  std::fflush(out_);
+}
+
+void PlainConsole::clearScreen() {
+  cursor_ = Cursor{};
+  placed_ = true;
+}
+
+void PlainConsole::moveCursor(int row, int column) {
+  cursor_ = Cursor{row, column};
+  placed_ = true;
+}
+
+void PlainConsole::advance(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    placeNextCharacter(cursor_);
+    ++cursor_.column;
+  }
+}
+
+void PlainConsole::printFrame(std::string_view text) {
+  if (placed_) advance(text);
+}
+
+void PlainConsole::printText(std::string_view text) {
+  std::string_view shown = text.substr(0, text.find_last_not_of(' ') + 1);
+  if (text.find_last_not_of(' ') == std::string_view::npos) shown = {};
+  if (!placed_) {
+    std::fputs(cp437ToUtf8(shown).c_str(), out_);
+    std::fputs("\n", out_);
+    return;
+  }
+  Cursor start = cursor_;
+  if (placeNextCharacter(start)) start.row = kRows;
+  std::string& before = shown_[start.row - 1][start.column - 1];
+  if (!shown.empty() && before != shown) {
+    std::fputs(cp437ToUtf8(shown).c_str(), out_);
+    std::fputs("\n", out_);
+    before = std::string(shown);
+  }
+  advance(text);
+}
+
+void PlainConsole::printLine(std::string_view text) {
+  bool wasPlaced = placed_;
+  printText(text);
+  if (wasPlaced) endLine(cursor_);
+  std::fflush(out_);
+}
+
+}  // namespace vandrel

@@ -1,0 +1,52 @@
+#include "history/caller.hpp"
+
+#include "primitives/text.hpp"
+
+namespace vandrel {
+
+CallerRecord readCallerRecord(FileSystem& fileSystem, OpenFiles& files) {
+  files.dropFile.emplace(fileSystem.openForReading(std::string(kDropFileName)));
+  TextReader& drop = *files.dropFile;
+  CallerRecord caller;
+  for (int line = 1; line <= 15; ++line) {
+    std::string text = drop.readTextLine();
+    switch (line) {
+      case 4:
+        caller.node = std::move(text);
+        break;
+      case 10:
+        caller.userName = std::move(text);
+        break;
+      case 11:
+        caller.callingFrom = std::move(text);
+        break;
+      case 15:
+        caller.securityLevel = std::move(text);
+        break;
+      default:
+        break;  // read past and dropped, the password of line 14 among them
+    }
+  }
+  closeAllFiles(files);
+  return caller;
+}
+
+std::optional<std::string_view> checkCallerFilters(const CallerRecord& caller,
+                                                   const Configuration& config) {
+  if (trimSpaces(caller.userName).empty()) return kNoNameReason;
+  std::string name = upperAscii(caller.userName);
+  for (int k = 1; k <= config.excludeCount; ++k) {
+    if (name == upperAscii(config.excludeNames[static_cast<std::size_t>(k)])) {
+      return kExcludedReason;
+    }
+  }
+  double level = parseNumber(caller.securityLevel);
+  for (int j = 1; j <= config.bypassCount; ++j) {
+    if (parseNumber(config.bypassLevels[static_cast<std::size_t>(j)]) == level) {
+      return kBypassedReason;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vandrel

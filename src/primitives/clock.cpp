@@ -1,0 +1,56 @@
+#include "primitives/clock.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace vandrel {
+
+namespace {
+
+std::string twoDigits(long long n) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%02lld", n);
+  return buffer;
+}
+
+class RealClock : public Clock {
+ public:
+  LocalTime now() override {
+    auto moment = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+    auto since = moment - std::chrono::system_clock::from_time_t(seconds);
+    long long micro = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+    if (micro < 0) micro = 0;
+    std::tm parts{};
+#ifdef _WIN32
+    localtime_s(&parts, &seconds);
+#else
+    localtime_r(&seconds, &parts);
+#endif
+    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                     parts.tm_min,         parts.tm_sec,     static_cast<int>(micro)};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> makeRealClock() { return std::make_unique<RealClock>(); }
+
+std::string timeText(const LocalTime& time) {
+  long long total = time.hour * 3600LL + time.minute * 60LL + time.second;
+  if (time.microsecond >= 500000) ++total;
+  return twoDigits(total / 3600) + ":" + twoDigits(total / 60 % 60) + ":" + twoDigits(total % 60);
+}
+
+std::string dateText(const LocalTime& time) {
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", time.year);
+  return twoDigits(time.month) + "-" + twoDigits(time.day) + "-" + year;
+}
+
+std::string timeText(Clock& clock) { return timeText(clock.now()); }
+std::string dateText(Clock& clock) { return dateText(clock.now()); }
+
+}  // namespace vandrel

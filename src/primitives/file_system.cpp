@@ -1,0 +1,11 @@
+#include "primitives/file_system.hpp"
+
+namespace vandrel {
+
+std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail) {
+  std::size_t mark = tail.find('\x1A');
+  if (mark == std::string_view::npos) return fileLength;
+  return fileLength - tail.size() + mark;
+}
+
+}  // namespace vandrel

@@ -1,0 +1,312 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "primitives/failure.hpp"
+#include "primitives/file_system.hpp"
+
+namespace vandrel {
+
+namespace {
+
+bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of folder whose name equals component but for the case of ASCII letters; the
+// component itself when it exists as written or nothing matches.
+std::string findComponent(const std::string& folder, const std::string& component) {
+  std::string exact = folder.empty() ? component : folder + "/" + component;
+  if (component == "." || component == ".." || exists(exact)) return component;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return component;
+  std::string best;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (sameIgnoringAsciiCase(name, component) && (best.empty() || name < best)) best = name;
+  }
+  ::closedir(dir);
+  return best.empty() ? component : best;
+}
+
+// The name as this file system spells it: both slashes separate, every component is matched
+// without regard to the case of ASCII letters. A DOS drive letter means a missing path.
+std::string resolveName(const std::string& name) {
+  if (name.empty()) fail(FailureNumber::BadFileNameOrNumber);
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    fail(FailureNumber::PathNotFound);
+  }
+  if (name.find('\0') != std::string::npos) fail(FailureNumber::BadFileName);
+  std::vector<std::string> components;
+  std::string current;
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      components.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  components.push_back(current);
+  bool absolute = components.front().empty();
+  std::string path = absolute ? "/" : "";
+  for (std::size_t i = absolute ? 1 : 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    if (component.empty()) continue;
+    std::string found = findComponent(path == "/" ? "/" : path, component);
+    if (path.empty()) {
+      path = found;
+    } else if (path == "/") {
+      path += found;
+    } else {
+      path += "/" + found;
+    }
+  }
+  if (path.empty() || (name.back() == '/' || name.back() == '\\')) {
+    // A name that ends in a separator names a folder, never a file.
+    fail(FailureNumber::PathFileAccess);
+  }
+  return path;
+}
+
+std::string parentOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+FailureNumber failureFromErrno(int error, const std::string& path, bool missingIsNotFound) {
+  switch (error) {
+    case ENOENT: {
+      struct stat info;
+      if (::stat(parentOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return FailureNumber::PathNotFound;
+      }
+      return missingIsNotFound ? FailureNumber::FileNotFound : FailureNumber::PathNotFound;
+    }
+    case ENOTDIR:
+      return FailureNumber::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+      return FailureNumber::PathFileAccess;
+    case EROFS:
+      return FailureNumber::PermissionDenied;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+      return FailureNumber::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FailureNumber::TooManyFiles;
+    case ENAMETOOLONG:
+    case EILSEQ:
+    case EINVAL:
+      return FailureNumber::BadFileName;
+    case ENOMEM:
+      return FailureNumber::OutOfMemory;
+    default:
+      return FailureNumber::DeviceIo;
+  }
+}
+
+[[noreturn]] void failFromErrno(const std::string& path, bool missingIsNotFound = true) {
+  fail(failureFromErrno(errno, path, missingIsNotFound));
+}
+
+class PosixReadableFile : public ReadableFile {
+ public:
+  PosixReadableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixReadableFile() override { ::close(fd_); }
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) failFromErrno(path_);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixWritableFile : public WritableFile {
+ public:
+  PosixWritableFile(int fd, std::string path, std::uint64_t length, std::uint64_t writeAt)
+      : fd_(fd), path_(std::move(path)), length_(length), writeAt_(writeAt) {}
+  ~PosixWritableFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void write(std::string_view bytes) override {
+    if (writeAt_ < length_) {
+      // Appending over a Ctrl-Z: what stood from it on is given up at the first write.
+      if (::ftruncate(fd_, static_cast<off_t>(writeAt_)) != 0) failFromErrno(path_);
+      length_ = writeAt_;
+    }
+    while (!bytes.empty()) {
+      ssize_t put = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(writeAt_));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        failFromErrno(path_);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+      writeAt_ += static_cast<std::uint64_t>(put);
+    }
+  }
+
+  void sync() override {
+    if (::fsync(fd_) != 0) failFromErrno(path_);
+  }
+
+  void close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) failFromErrno(path_);
+  }
+
+  std::uint64_t openedLength() const override { return openedLength_; }
+  void setOpenedLength(std::uint64_t length) { openedLength_ = length; }
+
+ private:
+  int fd_;
+  std::string path_;
+  std::uint64_t length_;
+  std::uint64_t writeAt_;
+  std::uint64_t openedLength_ = 0;
+};
+
+int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) failFromErrno(path, missingIsNotFound);
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    fail(FailureNumber::PathFileAccess);
+  }
+  return fd;
+}
+
+class PosixFileSystem : public FileSystem {
+ private:
+  // A rename cannot cross file systems: copy beside the target first, then rename there.
+  void moveAcrossDevices(const std::string& from, const std::string& to) {
+    std::string beside = to + ".vandrel-new";
+    auto source = openForReading(from);
+    auto copy = createForWriting(beside);
+    std::string buffer(64 * 1024, '\0');
+    while (std::size_t got = source->read(buffer.data(), buffer.size())) {
+      copy->write(std::string_view(buffer.data(), got));
+    }
+    copy->sync();
+    copy->close();
+    if (::rename(beside.c_str(), to.c_str()) != 0) {
+      int error = errno;
+      ::unlink(beside.c_str());
+      errno = error;
+      failFromErrno(to);
+    }
+    ::unlink(from.c_str());
+  }
+
+ public:
+  std::unique_ptr<ReadableFile> openForReading(const std::string& name) override {
+    std::string path = resolveName(name);
+    return std::make_unique<PosixReadableFile>(openChecked(path, O_RDONLY, true), path);
+  }
+
+  std::unique_ptr<WritableFile> createForWriting(const std::string& name) override {
+    std::string path = resolveName(name);
+    int fd = openChecked(path, O_WRONLY | O_CREAT | O_TRUNC, false);
+    return std::make_unique<PosixWritableFile>(fd, path, 0, 0);
+  }
+
+  std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
+    std::string path = resolveName(name);
+    int fd = openChecked(path, O_RDWR | O_CREAT, false);
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+      ::close(fd);
+      failFromErrno(path);
+    }
+    auto length = static_cast<std::uint64_t>(info.st_size);
+    std::uint64_t tailStart = length > 128 ? length - 128 : 0;
+    char tail[128];
+    ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(length - tailStart),
+                          static_cast<off_t>(tailStart));
+    if (got < 0) {
+      ::close(fd);
+      failFromErrno(path);
+    }
+    std::uint64_t start = appendStart(length, std::string_view(tail, static_cast<std::size_t>(got)));
+    auto file = std::make_unique<PosixWritableFile>(fd, path, length, start);
+    file->setOpenedLength(length);
+    return file;
+  }
+
+  void deleteFile(const std::string& name) override {
+    std::string path = resolveName(name);
+    if (::unlink(path.c_str()) != 0) failFromErrno(path);
+  }
+
+  bool fileExists(const std::string& name) override {
+    std::string path = resolveName(name);
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  }
+
+  void moveOver(const std::string& source, const std::string& target) override {
+    std::string from = resolveName(source);
+    std::string to = resolveName(target);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      if (errno != EXDEV) failFromErrno(from);
+      moveAcrossDevices(from, to);
+    }
+    // The rename is durable only once the folder that holds it is.
+    int folder = ::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    int synced = ::fsync(folder);
+    int error = errno;
+    ::close(folder);
+    if (synced != 0 && error != EINVAL && error != EROFS) {
+      errno = error;
+      failFromErrno(to);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> makeRealFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
+}  // namespace vandrel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "primitives/file_system.hpp"
+
+namespace vandrel {
+
+// Reads a text file line by line through a 64 KiB buffer. A line ends at CR LF, at a CR or at
+// an LF; NUL bytes are dropped; a Ctrl-Z byte ends the file like its physical end.
+class TextReader {
+ public:
+  explicit TextReader(std::unique_ptr<ReadableFile> file);
+
+  // Yes when nothing is left before the physical end or a Ctrl-Z byte.
+  bool atEndOfFile();
+  // The next line without its line end; fails with ReadPastEnd when atEndOfFile holds.
+  std::string readTextLine();
+  // The remaining bytes up to the physical end or the first Ctrl-Z, a buffer at a time; returns
+  // an empty view at the end.
+  std::string_view readChunk();
+
+ private:
+  // Refills the buffer when it is used up; false at the end of the file.
+  bool fill();
+
+  std::unique_ptr<ReadableFile> file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;  // the physical end or a Ctrl-Z has been reached
+};
+
+// Writes a text file through a 64 KiB buffer; every line ends with CR LF.
+class TextWriter {
+ public:
+  explicit TextWriter(std::unique_ptr<WritableFile> file);
+  ~TextWriter();
+  TextWriter(TextWriter&&) = default;
+  TextWriter& operator=(TextWriter&&) = default;
+
+  void writeTextLine(std::string_view text);
+  void writeBytes(std::string_view bytes);
+  // Writes what is buffered and makes it durable on the disk.
+  void sync();
+  // Writes what is buffered and closes the file.
+  void close();
+  std::uint64_t openedLength() const { return file_->openedLength(); }
+
+ private:
+  void flushBuffer();
+
+  std::unique_ptr<WritableFile> file_;
+  std::string buffer_;
+};
+
+}  // namespace vandrel

@@ -1,0 +1,88 @@
+#include "run/bulletin_phase.hpp"
+
+#include "bulletin/bulletin_writer.hpp"
+#include "bulletin/rip_scene.hpp"
+#include "console/screen_texts.hpp"
+#include "console/status_screen.hpp"
+#include "history/history_files.hpp"
+#include "run/error_trap.hpp"
+#include "run/exits.hpp"
+
+namespace vandrel {
+
+namespace {
+
+// The working copies were written by the history step: make them durable, then read them back.
+void reopenWorkingCopies(Run& run) {
+  if (run.files.workingCopy1) run.files.workingCopy1->sync();
+  if (run.files.workingCopy2) run.files.workingCopy2->sync();
+  closeAllFiles(run.files);
+  FileSystem& fileSystem = run.platform.fileSystem;
+  run.files.readCopy1.emplace(fileSystem.openForReading(std::string(kWorkingCopy1)));
+  run.files.readCopy2.emplace(fileSystem.openForReading(std::string(kWorkingCopy2)));
+}
+
+TextReader& workingCopyOf(Run& run, BulletinVariant variant) {
+  return hasNodeColumn(variant) ? *run.files.readCopy2 : *run.files.readCopy1;
+}
+
+const std::string& newEntryOf(Run& run, BulletinVariant variant) {
+  return hasNodeColumn(variant) ? run.entries.node : run.entries.plain;
+}
+
+void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
+                   const std::string& firstLine, const std::string& secondLine) {
+  Console& console = run.platform.console;
+  run.files.bulletin.emplace(run.platform.fileSystem.createForWriting(entry.fileName));
+  showScreenText(console, kCallerRead);
+  run.writingStatus = std::string(kWritingFile.text) + entry.fileName;
+  showScreenText(console, kWritingFile, entry.fileName + std::string(entry.fileName.size() + 1, ' '));
+  writeBulletinText(*run.files.bulletin, entry, variant, run.config.bbsName,
+                    workingCopyOf(run, variant), firstLine, secondLine);
+  closeAllFiles(run.files);
+}
+
+}  // namespace
+
+void writeBulletins(Run& run) {
+  for (;;) {
+    const OutputFileEntry& entry =
+        run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
+    BulletinVariant variant = chooseVariant(entry);
+    // A coded bulletin without the node column is checked in the zone of the plain node one.
+    TrapZone writeZone =
+        variant == BulletinVariant::PlainNode ? TrapZone::PlainNodeBulletin : TrapZone::General;
+    TrapZone checkZone =
+        variant == BulletinVariant::Coded ? TrapZone::PlainNodeBulletin : TrapZone::General;
+
+    if (runStep(run, TrapZone::General, [&] { reopenWorkingCopies(run); }) == Next::Stop) return;
+
+    std::string firstLine, secondLine;
+    bool repeat = false;
+    if (run.historyMissing != "Y" &&
+        runStep(run, checkZone, [&] {
+          repeat = isRepeatCaller(workingCopyOf(run, variant), newEntryOf(run, variant),
+                                  firstLine, secondLine);
+        }) == Next::Stop) {
+      return;
+    }
+    if (repeat) {
+      runStep(run, TrapZone::General, [&] { exitUnchanged(run, ""); });
+      return;
+    }
+    if (runStep(run, writeZone, [&] { writeBulletin(run, entry, variant, firstLine, secondLine); }) ==
+        Next::Stop) {
+      return;
+    }
+    if (entry.ripFlag == "Y" && runStep(run, TrapZone::General, [&] {
+          prependRipScene(run.platform.fileSystem, entry.fileName, run.config.bbsName);
+        }) == Next::Stop) {
+      return;
+    }
+    ++run.outputFileIndex;
+    if (run.outputFileIndex > run.config.outputFileCount) break;
+  }
+  runStep(run, TrapZone::General, [&] { commitRun(run); });
+}
+
+}  // namespace vandrel

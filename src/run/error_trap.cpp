@@ -1,0 +1,109 @@
+#include "run/error_trap.hpp"
+
+#include <exception>
+#include <new>
+
+#include "console/screen_texts.hpp"
+#include "history/history_files.hpp"
+#include "primitives/clock.hpp"
+#include "primitives/text_file.hpp"
+
+namespace vandrel {
+
+namespace {
+
+constexpr const char* kErrorLog = "KELVORIN.ERR";
+
+void deleteIfExists(FileSystem& fileSystem, std::string_view name) {
+  std::string path(name);
+  if (fileSystem.fileExists(path)) fileSystem.deleteFile(path);
+}
+
+void appendToErrorLog(Run& run, FailureNumber number) {
+  TextWriter log(run.platform.fileSystem.openForAppending(kErrorLog));
+  log.writeTextLine(errorLine(number, run.platform.clock));
+  log.close();
+}
+
+// The route of the failed step's zone; yes when the run goes on.
+Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
+  Console& console = run.platform.console;
+  switch (zone) {
+    case TrapZone::ConfigOpen:
+      console.printLine(std::string(kConfigNotFound) + run.configFileName + " !!");
+      return Next::Stop;
+    case TrapZone::DropFileCheck:
+      console.printLine(kNoDropFile);
+      return Next::Stop;
+    case TrapZone::PreviousHistory:
+      run.historyMissing = "Y";
+      return Next::GoOn;
+    case TrapZone::PlainNodeBulletin: {
+      const OutputFileEntry& entry =
+          run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
+      console.moveCursor(kBadFileName.row, kBadFileName.column);
+      console.printLine(std::string(kBadFileName.text) + entry.fileName + "!!");
+      deleteIfExists(run.platform.fileSystem, kWorkingCopy1);
+      deleteIfExists(run.platform.fileSystem, kWorkingCopy2);
+      // The bulletin stays as far as it was written.
+      closeAllFiles(run.files);
+      return Next::Stop;
+    }
+    case TrapZone::General:
+      console.printLine(errorLine(number, run.platform.clock));
+      closeAllFiles(run.files);
+      appendToErrorLog(run, number);
+      return Next::Stop;
+  }
+  return Next::Stop;
+}
+
+FailureNumber numberOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Failure& failure) {
+    return failure.number;
+  } catch (const std::bad_alloc&) {
+    return FailureNumber::OutOfMemory;
+  } catch (...) {
+    return FailureNumber::DeviceIo;
+  }
+}
+
+// The trap itself failed: a short report, and the run ends at once.
+void reportFatal(Run& run, FailureNumber first, FailureNumber second) {
+  try {
+    run.platform.console.printLine("Fatal: error " + std::to_string(failureCode(second)) +
+                                   " while handling error " +
+                                   std::to_string(failureCode(first)) + "; run ended.");
+  } catch (...) {
+    // Nothing more can be shown.
+  }
+}
+
+}  // namespace
+
+std::string errorLine(FailureNumber number, Clock& clock) {
+  LocalTime now = clock.now();
+  return "Error  " + std::to_string(failureCode(number)) + "  occurred at " + timeText(now) +
+         " on " + dateText(now) + "!!";
+}
+
+Next runTrappedStep(Run& run, TrapZone zone, const std::function<Next()>& step,
+                    std::optional<FailureNumber>* failure) {
+  FailureNumber number;
+  try {
+    return step();
+  } catch (...) {
+    number = numberOf(std::current_exception());
+  }
+  if (failure != nullptr) *failure = number;
+  try {
+    return takeRoute(run, zone, number);
+  } catch (...) {
+    reportFatal(run, number, numberOf(std::current_exception()));
+    return Next::Stop;
+  }
+}
+
+}  // namespace vandrel

@@ -1,0 +1,69 @@
+#include "run/exits.hpp"
+
+#include <chrono>
+#include <string>
+
+#include "console/screen_texts.hpp"
+#include "console/status_screen.hpp"
+#include "history/history_files.hpp"
+
+namespace vandrel {
+
+namespace {
+
+void deleteIfExists(FileSystem& fileSystem, std::string_view name) {
+  std::string path(name);
+  if (fileSystem.fileExists(path)) fileSystem.deleteFile(path);
+}
+
+// The working copy takes the history file's place in one step, so the history file holds its
+// old or its new content at every instant; one that could not be read whole keeps the old.
+void commitHistoryFile(FileSystem& fileSystem, std::string_view copy, std::string_view history,
+                       bool keepOld) {
+  if (keepOld) {
+    fileSystem.deleteFile(std::string(copy));
+  } else {
+    fileSystem.moveOver(std::string(copy), std::string(history));
+  }
+}
+
+}  // namespace
+
+void exitUnchanged(Run& run, std::string_view reason) {
+  Console& console = run.platform.console;
+  showScreenText(console, kCallerRead);
+  int column = (80 - static_cast<int>(reason.size())) / 2;
+  showScreenText(console, kUnchanged);
+  console.moveCursor(kReason.row, column < 1 ? 1 : column);
+  console.setColour(kReason.foreground, kBlue);
+  console.printLine(reason);
+  closeAllFiles(run.files);
+  deleteIfExists(run.platform.fileSystem, kWorkingCopy1);
+  deleteIfExists(run.platform.fileSystem, kWorkingCopy2);
+  pauseBeforeExit(run);
+}
+
+void commitRun(Run& run) {
+  Console& console = run.platform.console;
+  FileSystem& fileSystem = run.platform.fileSystem;
+  closeAllFiles(run.files);
+  console.moveCursor(kFileWritten.row, kFileWritten.column);
+  console.setColour(kFileWritten.foreground, kBlue);
+  console.printLine(run.writingStatus);
+  console.moveCursor(kBelowFrameRow, 1);
+  commitHistoryFile(fileSystem, kWorkingCopy1, kHistoryFile1, run.keepHistory1);
+  console.moveCursor(kBelowFrameRow, 1);
+  commitHistoryFile(fileSystem, kWorkingCopy2, kHistoryFile2, run.keepHistory2);
+  showScreenText(console, kAllDone);
+  console.moveCursor(kBelowFrameRow, 1);
+  pauseBeforeExit(run);
+}
+
+void pauseBeforeExit(Run& run) { run.platform.keyPress.waitForKey(std::chrono::seconds(1)); }
+
+void endRun(Run& run) {
+  closeAllFiles(run.files);
+  run.platform.console.resetAttributes();
+}
+
+}  // namespace vandrel

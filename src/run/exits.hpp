@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "run/run_state.hpp"
+
+namespace vandrel {
+
+// The unchanged exit: shows the reason centred on row 16 and deletes the working copies if
+// they are there; the history files and bulletins stay as they are.
+void exitUnchanged(Run& run, std::string_view reason);
+
+// The normal end: the working copies take the place of the history files, then "All done!".
+void commitRun(Run& run);
+
+// Waits one second; a key press ends the wait at once.
+void pauseBeforeExit(Run& run);
+
+// Closes every open file and gives the terminal back its own colours.
+void endRun(Run& run);
+
+}  // namespace vandrel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "config/configuration.hpp"
+#include "console/console.hpp"
+#include "history/caller.hpp"
+#include "history/entries.hpp"
+#include "primitives/clock.hpp"
+#include "primitives/file_system.hpp"
+#include "primitives/open_files.hpp"
+
+namespace vandrel {
+
+// The outside world as one run reaches it.
+struct Platform {
+  FileSystem& fileSystem;
+  Clock& clock;
+  Console& console;
+  KeyPress& keyPress;
+};
+
+// The values that live for the whole run.
+struct Run {
+  explicit Run(const Platform& outside) : platform(outside) {}
+
+  Platform platform;
+  std::string configFileName;
+  std::string writingStatus;
+  std::string historyMissing;  // a Y/N flag: "Y" once a previous history could not be read
+  int outputFileIndex = 0;
+  Configuration config;
+  CallerRecord caller;
+  HistoryEntries entries;
+  OpenFiles files;
+  // A history file that exists but could not be read to its end keeps its old content.
+  bool keepHistory1 = false;
+  bool keepHistory2 = false;
+};
+
+}  // namespace vandrel

@@ -1,0 +1,114 @@
+#include "run/sequence.hpp"
+
+#include "config/configuration.hpp"
+#include "console/screen_texts.hpp"
+#include "console/status_screen.hpp"
+#include "history/caller.hpp"
+#include "history/entries.hpp"
+#include "history/history_files.hpp"
+#include "primitives/text.hpp"
+#include "run/bulletin_phase.hpp"
+#include "run/error_trap.hpp"
+#include "run/exits.hpp"
+
+namespace vandrel {
+
+namespace {
+
+Next readConfigurationPhase(Run& run) {
+  std::string unknownLine;
+  switch (readConfiguration(*run.files.configFile, run.config, unknownLine)) {
+    case ConfigurationEnd::Complete:
+      return Next::GoOn;
+    case ConfigurationEnd::NoOutputFile:
+      showScreenText(run.platform.console, kNoOutputFile);
+      return Next::Stop;
+    case ConfigurationEnd::UnknownLine:
+      showScreenText(run.platform.console, kUnknownLine, unknownLine);
+      return Next::Stop;
+  }
+  return Next::Stop;
+}
+
+Next readCallerPhase(Run& run) {
+  run.caller = readCallerRecord(run.platform.fileSystem, run.files);
+  if (auto reason = checkCallerFilters(run.caller, run.config)) {
+    exitUnchanged(run, *reason);
+    return Next::Stop;
+  }
+  return Next::GoOn;
+}
+
+// A history file that is missing counts as empty; one that exists but could not be read to its
+// end keeps its old content at the commit. Each file is handled on its own.
+void copyPreviousHistory(Run& run, HistoryPair pair) {
+  std::optional<FailureNumber> failure;
+  runStep(
+      run, TrapZone::PreviousHistory,
+      [&] { copyOlderEntries(run.platform.fileSystem, pair, run.config.numKeep, run.files); },
+      &failure);
+  if (failure && *failure != FailureNumber::FileNotFound) {
+    (pair == HistoryPair::Plain ? run.keepHistory1 : run.keepHistory2) = true;
+  }
+}
+
+void runSequence(Run& run, std::string_view commandTail) {
+  Platform& platform = run.platform;
+  if (runStep(run, TrapZone::General, [&] {
+        run.configFileName = configFileNameFrom(commandTail);
+        run.outputFileIndex = 0;
+      }) == Next::Stop) {
+    return;
+  }
+  if (runStep(run, TrapZone::ConfigOpen, [&] {
+        run.files.configFile.emplace(platform.fileSystem.openForReading(run.configFileName));
+      }) == Next::Stop) {
+    return;
+  }
+  if (runStep(run, TrapZone::DropFileCheck, [&] {
+        platform.fileSystem.openForReading(std::string(kDropFileName));
+        setUpScreen(platform.console);
+      }) == Next::Stop) {
+    return;
+  }
+  if (runStep(run, TrapZone::General, [&] { return readConfigurationPhase(run); }) == Next::Stop) {
+    return;
+  }
+  if (runStep(run, TrapZone::General, [&] {
+        run.outputFileIndex = 1;
+        showScreenText(platform.console, kConfigRead);
+        showScreenText(platform.console, kReadingCaller);
+        return readCallerPhase(run);
+      }) == Next::Stop) {
+    return;
+  }
+  if (runStep(run, TrapZone::General, [&] {
+        run.entries = formatHistoryEntries(run.caller, platform.clock);
+        startWorkingCopies(platform.fileSystem, run.entries, run.files);
+      }) == Next::Stop) {
+    return;
+  }
+  run.historyMissing.clear();
+  copyPreviousHistory(run, HistoryPair::Plain);
+  copyPreviousHistory(run, HistoryPair::Node);
+  writeBulletins(run);
+}
+
+}  // namespace
+
+std::string configFileNameFrom(std::string_view commandTail) {
+  std::string name = trimSpaces(upperAscii(commandTail));
+  return name.empty() ? std::string(kDefaultConfigFile) : name;
+}
+
+void runProgram(const Platform& platform, std::string_view commandTail) {
+  Run run(platform);
+  runSequence(run, commandTail);
+  try {
+    endRun(run);
+  } catch (...) {
+    // The files are closed as far as they could be; the run is over either way.
+  }
+}
+
+}  // namespace vandrel
