@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs vandrel in a fresh copy of examples/demo and shows what it wrote.
+set -euo pipefail
+binary=$(realpath "$1")
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+scratch="$source_dir/build/demo-run"
+rm -rf "$scratch"
+cp -r "$source_dir/examples/demo" "$scratch"
+cd "$scratch"
+before=$(mktemp)
+trap 'rm -f "$before"' EXIT
+(ls -l --time-style=+%s . ; md5sum ./*) >"$before" 2>/dev/null
+"$binary" || true
+printf '\n\nFiles in %s after the run:\n' "$scratch"
+for f in *; do
+  if ! grep -q " ./$f\$" "$before" || ! grep -q "$(md5sum "./$f")" "$before"; then
+    printf '  %-14s %6d bytes  (written)\n' "$f" "$(stat -c %s "$f")"
+  else
+    printf '  %-14s %6d bytes\n' "$f" "$(stat -c %s "$f")"
+  fi
+done
+printf '\nBULL4.TXT (code page 437 shown as UTF-8):\n\n'
+iconv -f CP437 -t UTF-8 BULL4.TXT | tr -d '\r'
