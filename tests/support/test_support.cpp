@@ -1,0 +1,209 @@
+#include "support/test_support.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vandrel::testing {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool pathExists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      contents[fs::relative(entry.path(), folder).string()] = readFile(entry.path().string());
+    }
+  }
+  return contents;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "vandrel-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_ = fs::current_path().string();
+  fs::current_path(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  fs::permissions(path_, fs::perms::all, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+class FaultyReadable : public ReadableFile {
+ public:
+  FaultyReadable(FaultyFileSystem& owner, std::string name, std::unique_ptr<ReadableFile> real)
+      : owner_(owner), name_(std::move(name)), real_(std::move(real)) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    owner_.check(FileOperation::Read, name_);
+    return real_->read(buffer, size);
+  }
+
+ private:
+  FaultyFileSystem& owner_;
+  std::string name_;
+  std::unique_ptr<ReadableFile> real_;
+};
+
+class FaultyWritable : public WritableFile {
+ public:
+  FaultyWritable(FaultyFileSystem& owner, std::string name, std::unique_ptr<WritableFile> real)
+      : owner_(owner), name_(std::move(name)), real_(std::move(real)) {}
+  void write(std::string_view bytes) override {
+    owner_.check(FileOperation::Write, name_);
+    real_->write(bytes);
+  }
+  void sync() override {
+    owner_.check(FileOperation::Sync, name_);
+    real_->sync();
+  }
+  void close() override {
+    owner_.check(FileOperation::Close, name_);
+    real_->close();
+  }
+  std::uint64_t openedLength() const override { return real_->openedLength(); }
+
+ private:
+  FaultyFileSystem& owner_;
+  std::string name_;
+  std::unique_ptr<WritableFile> real_;
+};
+
+}  // namespace
+
+FaultyFileSystem::FaultyFileSystem(Rule r) : rule(std::move(r)), real_(makeRealFileSystem()) {}
+
+void FaultyFileSystem::check(FileOperation::Kind kind, const std::string& name) {
+  ++count_;
+  if (!rule) return;
+  if (auto failure = rule(FileOperation{kind, name, count_})) fail(*failure);
+}
+
+std::unique_ptr<ReadableFile> FaultyFileSystem::openForReading(const std::string& name) {
+  check(FileOperation::OpenForReading, name);
+  return std::make_unique<FaultyReadable>(*this, name, real_->openForReading(name));
+}
+
+std::unique_ptr<WritableFile> FaultyFileSystem::createForWriting(const std::string& name) {
+  check(FileOperation::CreateForWriting, name);
+  return std::make_unique<FaultyWritable>(*this, name, real_->createForWriting(name));
+}
+
+std::unique_ptr<WritableFile> FaultyFileSystem::openForAppending(const std::string& name) {
+  check(FileOperation::OpenForAppending, name);
+  return std::make_unique<FaultyWritable>(*this, name, real_->openForAppending(name));
+}
+
+void FaultyFileSystem::deleteFile(const std::string& name) {
+  check(FileOperation::Delete, name);
+  real_->deleteFile(name);
+}
+
+bool FaultyFileSystem::fileExists(const std::string& name) { return real_->fileExists(name); }
+
+void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {
+  check(FileOperation::MoveOver, target);
+  real_->moveOver(source, target);
+}
+
+FaultyFileSystem::Rule failNth(int n, FailureNumber number) {
+  return [n, number](const FileOperation& operation) -> std::optional<FailureNumber> {
+    if (operation.index == n) return number;
+    return std::nullopt;
+  };
+}
+
+FaultyFileSystem::Rule failOn(FileOperation::Kind kind, const std::string& name,
+                              FailureNumber number) {
+  return [=](const FileOperation& operation) -> std::optional<FailureNumber> {
+    if (operation.kind == kind && operation.name == name) return number;
+    return std::nullopt;
+  };
+}
+
+ProcessResult runVandrel(const std::string& folder, const std::vector<std::string>& arguments,
+                         const std::string& input, const std::string& fakeTime,
+                         const std::vector<std::string>& environment) {
+  std::vector<std::string> command;
+  if (!fakeTime.empty()) {
+    command = {"faketime", fakeTime};
+  }
+  command.push_back(VANDREL_BINARY);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+
+  int toChild[2], fromChild[2];
+  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(toChild[0], 0);
+    ::dup2(fromChild[1], 1);
+    ::dup2(fromChild[1], 2);
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  if (!input.empty()) {
+    ssize_t ignored = ::write(toChild[1], input.data(), input.size());
+    (void)ignored;
+  }
+  ::close(toChild[1]);
+  ProcessResult result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fromChild[0], buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fromChild[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+bool haveFaketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
+bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+}  // namespace vandrel::testing

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "primitives/failure.hpp"
+#include "primitives/file_system.hpp"
+#include "primitives/text_file.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrel {
+namespace {
+
+using testing::readFile;
+using testing::writeFile;
+
+FailureNumber failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.number;
+  }
+  ADD_FAILURE() << "no failure";
+  return FailureNumber::DeviceIo;
+}
+
+std::string firstLine(FileSystem& fileSystem, const std::string& name) {
+  TextReader reader(fileSystem.openForReading(name));
+  return reader.readTextLine();
+}
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  testing::TempFolder folder;
+  std::unique_ptr<FileSystem> fileSystem = makeRealFileSystem();
+};
+
+TEST_F(PosixFileSystemTest, FindsNamesInAnyCaseAndTakesBothSeparators) {
+  writeFile(folder.file("door.sys"), "lower\r\n");
+  writeFile(folder.file("Text/Bulls/bull1.txt"), "deep\r\n");
+  EXPECT_EQ(firstLine(*fileSystem, "DOOR.SYS"), "lower");
+  EXPECT_EQ(firstLine(*fileSystem, "TEXT\\BULLS\\BULL1.TXT"), "deep");
+  EXPECT_EQ(firstLine(*fileSystem, folder.path() + "/TEXT/bulls/BULL1.TXT"), "deep");
+  EXPECT_TRUE(fileSystem->fileExists("Door.Sys"));
+
+  // An existing file is rewritten under its own name; a new one gets the name as given.
+  TextWriter existing(fileSystem->createForWriting("TEXT/BULLS/BULL1.TXT"));
+  existing.writeTextLine("new");
+  existing.close();
+  EXPECT_EQ(readFile(folder.file("Text/Bulls/bull1.txt")), "new\r\n");
+  TextWriter created(fileSystem->createForWriting("TEXT/BULL2.TXT"));
+  created.close();
+  EXPECT_TRUE(testing::pathExists(folder.file("Text/BULL2.TXT")));
+}
+
+TEST_F(PosixFileSystemTest, MapsSystemErrorsToFailureNumbers) {
+  writeFile(folder.file("plain"), "x");
+  ::mkdir(folder.file("folder").c_str(), 0755);
+  EXPECT_EQ(failureOf([&] { fileSystem->openForReading("missing"); }), FailureNumber::FileNotFound);
+  EXPECT_EQ(failureOf([&] { fileSystem->openForReading("nowhere/file"); }),
+            FailureNumber::PathNotFound);
+  EXPECT_EQ(failureOf([&] { fileSystem->createForWriting("nowhere/file"); }),
+            FailureNumber::PathNotFound);
+  EXPECT_EQ(failureOf([&] { fileSystem->openForReading("plain/file"); }),
+            FailureNumber::PathNotFound);
+  EXPECT_EQ(failureOf([&] { fileSystem->openForReading("folder"); }),
+            FailureNumber::PathFileAccess);
+  EXPECT_EQ(failureOf([&] { fileSystem->createForWriting("folder"); }),
+            FailureNumber::PathFileAccess);
+  EXPECT_EQ(failureOf([&] { fileSystem->openForReading(""); }),
+            FailureNumber::BadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { fileSystem->createForWriting(std::string(300, 'n')); }),
+            FailureNumber::BadFileName);
+  EXPECT_EQ(failureOf([&] { fileSystem->createForWriting("C:\\BBS\\BULL1.TXT"); }),
+            FailureNumber::PathNotFound);
+  EXPECT_EQ(failureOf([&] { fileSystem->deleteFile("missing"); }), FailureNumber::FileNotFound);
+}
+
+TEST_F(PosixFileSystemTest, MoveOverReplacesTheTargetWhole) {
+  writeFile(folder.file("KELVORIN.TP1"), "new\r\n");
+  writeFile(folder.file("kelvorin.1"), "old\r\n");
+  fileSystem->moveOver("KELVORIN.TP1", "KELVORIN.1");
+  EXPECT_EQ(readFile(folder.file("kelvorin.1")), "new\r\n");
+  EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.TP1")));
+  EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.1")));
+}
+
+}  // namespace
+}  // namespace vandrel

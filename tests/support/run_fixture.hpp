@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/sequence.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrel::testing {
+
+// A DOOR.SYS of 52 lines with the four fields the program reads in their places.
+inline std::string doorSys(const std::string& name, const std::string& from = "Media, PA",
+                           const std::string& node = "2", const std::string& level = "100") {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = "COM1:";
+  lines[3] = node;
+  lines[9] = name;
+  lines[10] = from;
+  lines[13] = "SECRET-PASSWORD";
+  lines[14] = level;
+  return crlf(lines);
+}
+
+// Complete runs in a temporary folder, with a fixed clock, an in-memory screen and pauses that
+// end at once.
+class RunTest : public ::testing::Test {
+ protected:
+  void run(const std::string& tail = "") {
+    runProgram(Platform{files, clock, screen, keys}, tail);
+  }
+  void writeConfig(const std::vector<std::string>& lines) {
+    writeFile(folder.file("KELVORIN.CFG"), crlf(lines));
+  }
+  void writeCaller(const std::string& name, const std::string& from = "Media, PA",
+                   const std::string& node = "2", const std::string& level = "100") {
+    writeFile(folder.file("DOOR.SYS"), doorSys(name, from, node, level));
+  }
+  std::string file(const std::string& name) { return readFile(folder.file(name)); }
+  bool exists(const std::string& name) { return pathExists(folder.file(name)); }
+
+  TempFolder folder;
+  FixedClock clock;
+  ScreenGrid screen;
+  InstantKeyPress keys;
+  FaultyFileSystem files;
+};
+
+}  // namespace vandrel::testing

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/screen_grid.hpp"
+#include "primitives/clock.hpp"
+#include "primitives/failure.hpp"
+#include "primitives/file_system.hpp"
+
+namespace vandrel::testing {
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+bool pathExists(const std::string& path);
+// Every file below the folder, by its path relative to it, with its bytes.
+std::map<std::string, std::string> folderContents(const std::string& folder);
+// Lines joined with CR LF, each line ended by one.
+std::string crlf(const std::vector<std::string>& lines);
+
+// A fresh folder that is removed again, with the process's current folder inside it meanwhile.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+struct FixedClock : Clock {
+  LocalTime time{2026, 3, 7, 9, 5, 0, 0};
+  LocalTime now() override { return time; }
+};
+
+// Ends every pause at once, as a byte on standard input would.
+struct InstantKeyPress : KeyPress {
+  int waits = 0;
+  bool waitForKey(std::chrono::milliseconds) override {
+    ++waits;
+    return true;
+  }
+};
+
+// One operation of the file system, as a fault rule sees it.
+struct FileOperation {
+  enum Kind { OpenForReading, CreateForWriting, OpenForAppending, Delete, MoveOver, Read, Write,
+              Sync, Close } kind;
+  std::string name;  // the file's name as the program gave it
+  int index;         // 1 for the first operation counted
+};
+
+// The real file system with faults: the rule gives a failure for an operation, or nothing.
+class FaultyFileSystem : public FileSystem {
+ public:
+  using Rule = std::function<std::optional<FailureNumber>(const FileOperation&)>;
+  explicit FaultyFileSystem(Rule rule = {});
+
+  std::unique_ptr<ReadableFile> openForReading(const std::string& name) override;
+  std::unique_ptr<WritableFile> createForWriting(const std::string& name) override;
+  std::unique_ptr<WritableFile> openForAppending(const std::string& name) override;
+  void deleteFile(const std::string& name) override;
+  bool fileExists(const std::string& name) override;
+  void moveOver(const std::string& source, const std::string& target) override;
+
+  // Counts the operation and fails it when the rule says so.
+  void check(FileOperation::Kind kind, const std::string& name);
+  int operations() const { return count_; }
+  Rule rule;
+
+ private:
+  std::unique_ptr<FileSystem> real_;
+  int count_ = 0;
+};
+
+// A rule that fails the n-th operation with the given failure.
+FaultyFileSystem::Rule failNth(int n, FailureNumber number);
+// A rule that fails one kind of operation on one file name.
+FaultyFileSystem::Rule failOn(FileOperation::Kind kind, const std::string& name,
+                              FailureNumber number);
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error
+};
+
+// Runs the real vandrel binary in folder with the arguments, its standard input holding
+// input; with a fake time ("2026-03-07 09:05:00") when one is given.
+ProcessResult runVandrel(const std::string& folder, const std::vector<std::string>& arguments,
+                         const std::string& input = "x", const std::string& fakeTime = "",
+                         const std::vector<std::string>& environment = {});
+
+bool haveFaketime();
+bool haveTmux();
+
+}  // namespace vandrel::testing
