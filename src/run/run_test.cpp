@@ -1,0 +1,148 @@
+// Complete runs in-process: the exits, the status texts and the routes of the error trap.
+#include <gtest/gtest.h>
+
+#include "console/screen_texts.hpp"
+#include "run/sequence.hpp"
+#include "support/run_fixture.hpp"
+
+namespace vandrel {
+namespace {
+
+using testing::FileOperation;
+using testing::RunTest;
+
+constexpr const char* kErrorLine62 = "Error  62  occurred at 09:05:00 on 03-07-2026!!";
+
+class RunSequence : public RunTest {
+ protected:
+  void expectText(int row, int column, const std::string& text, int foreground) {
+    EXPECT_EQ(screen.textAt(row, column, text.size()), text) << "row " << row;
+    EXPECT_EQ(screen.cell(row, column).foreground, foreground) << text;
+    EXPECT_EQ(screen.cell(row, column).background, kBlue) << text;
+  }
+  std::map<std::string, std::string> folderNow() { return testing::folderContents(folder.path()); }
+};
+
+TEST(ConfigFileName, ComesFromTheWholeTailUpperCasedAndTrimmed) {
+  EXPECT_EQ(configFileNameFrom(""), "KELVORIN.CFG");
+  EXPECT_EQ(configFileNameFrom("   "), "KELVORIN.CFG");
+  EXPECT_EQ(configFileNameFrom("  my.cfg  "), "MY.CFG");
+  EXPECT_EQ(configFileNameFrom("a b.cfg"), "A B.CFG");
+  EXPECT_EQ(configFileNameFrom("c:\\bbs\\\x82t\x82.cfg"), "C:\\BBS\\\x82T\x82.CFG");
+}
+
+TEST_F(RunSequence, MissingConfigurationIsNamedBeforeAnyScreen) {
+  run("  my.cfg  ");
+  EXPECT_EQ(screen.unplacedOutput(), "Input file not found: MY.CFG !!\n");
+  EXPECT_TRUE(folderNow().empty());
+  EXPECT_EQ(keys.waits, 0);
+}
+
+TEST_F(RunSequence, ConfigurationIsFoundInAnyCase) {
+  testing::writeFile(folder.file("my.cfg"), "OUTFILE=B.TXT\r\n");
+  run("my.cfg");
+  EXPECT_EQ(screen.unplacedOutput(),
+            "You MUST run Vandrel from the directory where DOOR.SYS is located!\n");
+  EXPECT_EQ(folderNow().size(), 1u);
+}
+
+TEST_F(RunSequence, CommitReplacesHistoriesAndEndsWithAllDone) {
+  writeConfig({"BBSNAME=Test", "OUTFILE=B.TXT"});
+  writeCaller("Ada Lovelace");
+  run();
+  expectText(4, 29, "Reading Config File...", kBrightWhite);
+  expectText(8, 27, "Reading Last Caller data...", kBrightWhite);
+  expectText(12, 15, "Writing File B.TXT", kBrightWhite);
+  expectText(21, 36, "All done!", kYellow);
+  EXPECT_EQ(screen.cursor().row, 23);
+  EXPECT_EQ(screen.cursor().column, 1);
+  EXPECT_EQ(keys.waits, 1);
+  std::string name = "Ada Lovelace                ";
+  EXPECT_EQ(file("KELVORIN.1"), name + "09:05   03-07  Media, PA\r\n");
+  EXPECT_EQ(file("KELVORIN.2"), name + "09:05   03-07   2     Media, PA\r\n");
+  EXPECT_FALSE(exists("KELVORIN.TP1"));
+  EXPECT_FALSE(exists("KELVORIN.TP2"));
+  EXPECT_FALSE(exists("KELVORIN.ERR"));
+}
+
+TEST_F(RunSequence, UnchangedExitCentresTheReasonAndTouchesNothing) {
+  writeConfig({"EXCLUDE=sysop", "OUTFILE=B.TXT"});
+  writeCaller("SysOp");
+  auto before = folderNow();
+  run();
+  expectText(8, 27, "Reading Last Caller data...", kBrightWhite);
+  expectText(15, 28, "Output Files Unchanged..", kYellow);
+  expectText(16, 26, "Person marked as 'EXCLUDE'..", kBrightWhite);
+  EXPECT_EQ(screen.cursor().row, 17);
+  EXPECT_EQ(screen.cursor().column, 1);
+  EXPECT_EQ(keys.waits, 1);
+  EXPECT_EQ(folderNow(), before);
+}
+
+TEST_F(RunSequence, GeneralRouteShowsAndLogsTheErrorLine) {
+  writeConfig({"OUTFILE=B.TXT"});
+  testing::writeFile(folder.file("DOOR.SYS"), testing::crlf(std::vector<std::string>(14, "x")));
+  testing::writeFile(folder.file("KELVORIN.ERR"), "earlier line\r\n\x1A");
+  run();
+  expectText(9, 1, kErrorLine62, kYellow);
+  EXPECT_EQ(file("KELVORIN.ERR"), std::string("earlier line\r\n") + kErrorLine62 + "\r\n");
+  EXPECT_FALSE(exists("KELVORIN.TP1"));
+  EXPECT_FALSE(exists("B.TXT"));
+  EXPECT_EQ(keys.waits, 0);
+}
+
+TEST_F(RunSequence, GeneralRouteLeavesWorkingCopiesAndHistories) {
+  writeConfig({"OUTFILE=NOWHERE/B.TXT"});
+  writeCaller("Ada Lovelace");
+  testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
+  testing::writeFile(folder.file("KELVORIN.2"), "old node\r\n");
+  run();
+  expectText(9, 1, "Error  76  occurred at 09:05:00 on 03-07-2026!!", kYellow);
+  EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
+  EXPECT_EQ(file("KELVORIN.2"), "old node\r\n");
+  EXPECT_TRUE(exists("KELVORIN.TP1"));
+  EXPECT_TRUE(exists("KELVORIN.TP2"));
+  EXPECT_EQ(file("KELVORIN.ERR"), "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n");
+}
+
+TEST_F(RunSequence, PlainNodeBulletinRouteNamesTheFileAndDeletesWorkingCopies) {
+  writeConfig({"OUTFILE=A.TXT", "OUTFILE=nowhere\\b.txt /NODE"});
+  writeCaller("Ada Lovelace");
+  testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
+  run();
+  expectText(18, 10, "Bad File Name:  NOWHERE\\B.TXT!!", kYellow);
+  EXPECT_FALSE(exists("KELVORIN.TP1"));
+  EXPECT_FALSE(exists("KELVORIN.TP2"));
+  EXPECT_FALSE(exists("KELVORIN.ERR"));
+  EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
+  EXPECT_TRUE(exists("A.TXT")) << "a bulletin written before stays";
+  EXPECT_EQ(keys.waits, 0);
+}
+
+TEST_F(RunSequence, FailureOfTheTrapItselfEndsWithAFatalReport) {
+  writeConfig({"OUTFILE=B.TXT"});
+  testing::writeFile(folder.file("DOOR.SYS"), "too short\r\n");
+  files.rule = testing::failOn(FileOperation::OpenForAppending, "KELVORIN.ERR",
+                               FailureNumber::DiskFull);
+  run();
+  expectText(9, 1, kErrorLine62, kYellow);
+  EXPECT_EQ(screen.textAt(10, 1, 46), "Fatal: error 61 while handling error 62; run e");
+  EXPECT_FALSE(exists("KELVORIN.ERR"));
+}
+
+TEST_F(RunSequence, FailedCommitKeepsTheOldHistory) {
+  writeConfig({"OUTFILE=B.TXT"});
+  writeCaller("Ada Lovelace");
+  testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
+  testing::writeFile(folder.file("KELVORIN.2"), "old node\r\n");
+  files.rule = testing::failOn(FileOperation::MoveOver, "KELVORIN.1", FailureNumber::DeviceIo);
+  run();
+  expectText(23, 1, "Error  57  occurred at 09:05:00 on 03-07-2026!!", kBrightWhite);
+  EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
+  EXPECT_EQ(file("KELVORIN.2"), "old node\r\n");
+  EXPECT_TRUE(exists("KELVORIN.TP1"));
+  EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");
+}
+
+}  // namespace
+}  // namespace vandrel
