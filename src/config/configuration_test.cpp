@@ -1,0 +1,114 @@
+#include "config/configuration.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "primitives/failure.hpp"
+
+namespace vandrel {
+namespace {
+
+class BytesFile : public ReadableFile {
+ public:
+  explicit BytesFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+struct Read {
+  ConfigurationEnd end;
+  Configuration config;
+  std::string unknownLine;
+};
+
+Read readText(const std::string& bytes) {
+  TextReader reader(std::make_unique<BytesFile>(bytes));
+  Read result;
+  result.end = readConfiguration(reader, result.config, result.unknownLine);
+  return result;
+}
+
+TEST(ReadConfiguration, StopsAtTheFirstBlankLineOrTheEnd) {
+  Read read = readText("OUTFILE=A.TXT\r\n   \r\nNUMKEEP=5\r\n");
+  EXPECT_EQ(read.end, ConfigurationEnd::Complete);
+  EXPECT_EQ(read.config.numKeep, 0) << "the NUMKEEP line after the blank one is never read";
+
+  read = readText("BBSNAME=X\r\nNUMKEEP=7\r\nOUTFILE=A.TXT");
+  EXPECT_EQ(read.end, ConfigurationEnd::Complete);
+  EXPECT_EQ(read.config.numKeep, 7);
+
+  EXPECT_EQ(readText("").end, ConfigurationEnd::NoOutputFile);
+  EXPECT_EQ(readText("\r\nOUTFILE=A.TXT\r\n").end, ConfigurationEnd::NoOutputFile);
+  EXPECT_EQ(readText("BBSNAME=X\r\n").end, ConfigurationEnd::NoOutputFile);
+  EXPECT_EQ(readText("OUTFILE=\r\n").end, ConfigurationEnd::NoOutputFile);
+  EXPECT_EQ(readText("OUTFILE=A.TXT\r\n\x1A" "BBSNAME=never\r\n").config.bbsName, "");
+}
+
+TEST(ReadConfiguration, ReadsLfLinesLikeCrLfLines) {
+  Read read = readText("BBSNAME=Linux Board\nNUMKEEP=3\nOUTFILE=A.TXT /NODE\nOUTFILE=B.RIP\n");
+  EXPECT_EQ(read.end, ConfigurationEnd::Complete);
+  EXPECT_EQ(read.config.bbsName, "Linux Board");
+  EXPECT_EQ(read.config.numKeep, 3);
+  ASSERT_EQ(read.config.outputFileCount, 2);
+  EXPECT_EQ(read.config.outputFiles[1].fileName, "A.TXT");
+  EXPECT_EQ(read.config.outputFiles[2].ripFlag, "Y");
+}
+
+TEST(ReadConfiguration, HandsBackTheTrimmedUnknownLine) {
+  struct Case {
+    const char* text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"OUTFILE=A.TXT\r\n;comment\r\n", ";comment"},
+      {"   bbsname=x  \r\n", "bbsname=x"},
+      {"BBSNAME =x\r\n", "BBSNAME =x"},
+      {"\tOUTFILE=A.TXT\r\n", "\tOUTFILE=A.TXT"},
+      {"BYPAS=1\r\n", "BYPAS=1"},
+  };
+  for (const Case& c : cases) {
+    Read read = readText(c.text);
+    EXPECT_EQ(read.end, ConfigurationEnd::UnknownLine) << c.text;
+    EXPECT_EQ(read.unknownLine, c.line);
+  }
+}
+
+TEST(ReadConfiguration, BbsNameKeepsInnerSpacesAndIsCutAfterFifty) {
+  EXPECT_EQ(readText("   BBSNAME=  Two Spaces   \r\nOUTFILE=A\r\n").config.bbsName, "  Two Spaces");
+  EXPECT_EQ(readText("BBSNAME=" + std::string(60, 'n') + "\r\nOUTFILE=A\r\n").config.bbsName,
+            std::string(50, 'n'));
+  EXPECT_EQ(readText("BBSNAME=First\r\nBBSNAME=\r\nOUTFILE=A\r\n").config.bbsName, "");
+}
+
+struct NumKeepCase {
+  const char* value;
+  float numKeep;
+};
+
+class NumKeep : public ::testing::TestWithParam<NumKeepCase> {};
+
+TEST_P(NumKeep, IsStoredAsReadWithZeroBecomingOne) {
+  Read read = readText(std::string("NUMKEEP=") + GetParam().value + "\r\nOUTFILE=A\r\n");
+  EXPECT_EQ(read.config.numKeep, GetParam().numKeep) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumKeep,
+    ::testing::Values(NumKeepCase{"15", 15}, NumKeepCase{"1 5", 15}, NumKeepCase{"20 days", 20},
+                      NumKeepCase{"abc", 1}, NumKeepCase{"", 1}, NumKeepCase{"0", 1},
+                      NumKeepCase{"-3", -3}, NumKeepCase{"2.5", 2.5}, NumKeepCase{"1E2", 100},
+                      NumKeepCase{"&H10", 16}, NumKeepCase{"12345678901", 1234567890.0f},
+                      NumKeepCase{"1E99", INFINITY}, NumKeepCase{"-1E99", -INFINITY}));
+
+}  // namespace
+}  // namespace vandrel

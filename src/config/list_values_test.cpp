@@ -1,0 +1,143 @@
+#include "config/list_values.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "primitives/failure.hpp"
+
+namespace vandrel {
+namespace {
+
+using Items = std::vector<std::string>;
+
+Items excluded(const Configuration& config) {
+  return Items(config.excludeNames.begin() + 1, config.excludeNames.begin() + 1 + config.excludeCount);
+}
+
+Items bypassed(const Configuration& config) {
+  return Items(config.bypassLevels.begin() + 1, config.bypassLevels.begin() + 1 + config.bypassCount);
+}
+
+struct ListCase {
+  std::vector<const char*> lines;
+  Items items;
+};
+
+TEST(ParseExcludeLine, SplitsUpperCasedItemsKeepingTheirSpaces) {
+  const ListCase cases[] = {
+      {{"EXCLUDE=John Smith,Sysop"}, {"JOHN SMITH", "SYSOP"}},
+      {{"EXCLUDE=JOHN SMITH, SYSOP"}, {"JOHN SMITH", " SYSOP"}},
+      {{"EXCLUDE=A,,B"}, {"A", "", "B"}},
+      {{"EXCLUDE=,A"}, {"", "A"}},
+      {{"EXCLUDE=none"}, {}},
+      {{"EXCLUDE=No"}, {}},
+      {{"EXCLUDE="}, {}},
+      {{"EXCLUDE=NONE,BOB"}, {"NONE", "BOB"}},
+      {{"EXCLUDE=A,B", "EXCLUDE=C"}, {"C"}},
+      {{"EXCLUDE=A,B", "EXCLUDE=NONE"}, {}},
+      {{"EXCLUDE=A,B,"}, {"A", "B"}},
+  };
+  for (const ListCase& c : cases) {
+    Configuration config;
+    for (const char* line : c.lines) parseExcludeLine(line, config);
+    EXPECT_EQ(excluded(config), c.items) << c.lines.back();
+  }
+}
+
+TEST(ParseBypassLine, KeepsItemsAsWritten) {
+  const ListCase cases[] = {
+      {{"BYPASS=10,20"}, {"10", "20"}},
+      {{"BYPASS=10, 20"}, {"10", " 20"}},
+      {{"BYPASS=none"}, {"none"}},
+      {{"BYPASS=NONE"}, {}},
+      {{"BYPASS=NO"}, {}},
+      {{"BYPASS="}, {}},
+      {{"BYPASS=5,"}, {"5"}},
+  };
+  for (const ListCase& c : cases) {
+    Configuration config;
+    for (const char* line : c.lines) parseBypassLine(line, config);
+    EXPECT_EQ(bypassed(config), c.items) << c.lines.back();
+  }
+}
+
+std::string listOf(int items) {
+  std::string list = "EXCLUDE=";
+  for (int i = 1; i <= items; ++i) list += (i > 1 ? "," : "") + std::to_string(i);
+  return list;
+}
+
+FailureNumber failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure.number;
+  }
+  return FailureNumber::BadArgument;
+}
+
+TEST(Tables, HoldNinetyNineEntriesAndFailWithNineOnTheHundredth) {
+  Configuration config;
+  parseExcludeLine(listOf(99), config);
+  EXPECT_EQ(config.excludeCount, 99);
+  parseExcludeLine(listOf(99) + ",", config);
+  EXPECT_EQ(config.excludeCount, 99) << "a trailing comma adds no entry";
+  EXPECT_EQ(failureOf([&] { parseExcludeLine(listOf(100), config); }),
+            FailureNumber::IndexOutOfRange);
+
+  Configuration outputs;
+  for (int i = 0; i < 99; ++i) parseOutputFileLine("OUTFILE=B.TXT", outputs);
+  EXPECT_EQ(outputs.outputFileCount, 99);
+  parseOutputFileLine("OUTFILE=", outputs);
+  EXPECT_EQ(failureOf([&] { parseOutputFileLine("OUTFILE=B.TXT", outputs); }),
+            FailureNumber::IndexOutOfRange);
+  EXPECT_EQ(outputs.outputFileCount, 99);
+}
+
+struct OutFileCase {
+  std::string line;
+  std::string fileName;
+  const char* flags;  // cls, node, pause, code as Y or N
+  const char* rip;
+};
+
+class ParseOutputFileLine : public ::testing::TestWithParam<OutFileCase> {};
+
+TEST_P(ParseOutputFileLine, TakesTheNameAndSearchesSwitchesAfterTheFirstSpace) {
+  const OutFileCase& c = GetParam();
+  Configuration config;
+  parseOutputFileLine(c.line, config);
+  ASSERT_EQ(config.outputFileCount, 1);
+  const OutputFileEntry& entry = config.outputFiles[1];
+  EXPECT_EQ(entry.fileName, c.fileName);
+  EXPECT_EQ(entry.clsFlag + entry.nodeFlag + entry.pauseFlag + entry.codeFlag, c.flags);
+  EXPECT_EQ(entry.ripFlag, c.rip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseOutputFileLine,
+    ::testing::Values(
+        OutFileCase{"OUTFILE=c:\\bbs\\bull1.txt /@cls /node", "C:\\BBS\\BULL1.TXT", "YYNN", ""},
+        OutFileCase{"OUTFILE=BULL9.RIP /@CODE/@PAUSE", "BULL9.RIP", "NNYY", "Y"},
+        OutFileCase{"OUTFILE=bull9.rip", "BULL9.RIP", "NNNN", "Y"},
+        OutFileCase{"OUTFILE=BULL1/NODE", "BULL1/NODE", "NYNN", ""},
+        OutFileCase{"OUTFILE=BULL1/NODE /@CLS", "BULL1/NODE", "YNNN", ""},
+        OutFileCase{"OUTFILE= BULL1.TXT /NODE", "", "NYNN", ""},
+        OutFileCase{"OUTFILE=X.TXT /@CODEX", "X.TXT", "NNNY", ""},
+        OutFileCase{"OUTFILE=X.TXT NODE", "X.TXT", "NNNN", ""},
+        OutFileCase{"OUTFILE=X.TXT junk/@PAUSE/@PAUSE", "X.TXT", "NNYN", ""},
+        OutFileCase{"OUTFILE=" + std::string(85, 'a'), std::string(80, 'A'), "NNNN", ""},
+        OutFileCase{"OUTFILE=" + std::string(85, 'a') + " /NODE", std::string(85, 'A'), "NYNN",
+                    ""}));
+
+TEST(IsRipName, LooksAtTheLastFourCharacters) {
+  EXPECT_TRUE(isRipName("A.RIP"));
+  EXPECT_TRUE(isRipName(".RIP"));
+  EXPECT_FALSE(isRipName("RIP"));
+  EXPECT_FALSE(isRipName("A.RIPX"));
+  EXPECT_FALSE(isRipName("a.rip")) << "names are upper-cased before";
+}
+
+}  // namespace
+}  // namespace vandrel
