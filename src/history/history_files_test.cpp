@@ -1,0 +1,115 @@
+// The history files through complete runs: what each working copy takes from its history file,
+// and what the commit makes of both.
+#include "history/history_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/run_fixture.hpp"
+
+namespace vandrel {
+namespace {
+
+using testing::crlf;
+using testing::FileOperation;
+using testing::RunTest;
+
+const std::string kPlainNew = "Ada Lovelace                09:05   03-07  Media, PA";
+const std::string kNodeNew = "Ada Lovelace                09:05   03-07   2     Media, PA";
+
+std::vector<std::string> numbered(const std::string& prefix, int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(prefix + std::to_string(i));
+  return lines;
+}
+
+std::vector<std::string> withNew(const std::string& entry, std::vector<std::string> older) {
+  older.insert(older.begin(), entry);
+  return older;
+}
+
+class HistoryFiles : public RunTest {
+ protected:
+  void writeHistories(int plainLines, int nodeLines) {
+    testing::writeFile(folder.file("KELVORIN.1"), crlf(numbered("plain ", plainLines)));
+    testing::writeFile(folder.file("KELVORIN.2"), crlf(numbered("node ", nodeLines)));
+  }
+  void runWith(const std::string& numKeepLine) {
+    std::vector<std::string> config = {"OUTFILE=B.TXT"};
+    if (!numKeepLine.empty()) config.push_back(numKeepLine);
+    writeConfig(config);
+    writeCaller("Ada Lovelace");
+    run();
+  }
+};
+
+struct KeepCase {
+  const char* numKeep;  // the NUMKEEP line, or none
+  int historyLines;
+  int resultLines;
+};
+
+TEST_F(HistoryFiles, NumKeepBoundsEachFileOnItsOwn) {
+  const KeepCase cases[] = {
+      {"NUMKEEP=1", 3, 1}, {"NUMKEEP=2", 0, 1}, {"NUMKEEP=2", 5, 2},  {"NUMKEEP=5", 2, 3},
+      {"NUMKEEP=5", 10, 5}, {"", 10, 11},       {"NUMKEEP=-3", 4, 5}, {"NUMKEEP=2.5", 4, 5},
+  };
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(std::string(c.numKeep) + " over " + std::to_string(c.historyLines));
+    writeHistories(c.historyLines, c.historyLines);
+    runWith(c.numKeep);
+    auto older = numbered("plain ", c.resultLines - 1);
+    EXPECT_EQ(file("KELVORIN.1"), crlf(withNew(kPlainNew, older)));
+    EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(kNodeNew, numbered("node ", c.resultLines - 1))));
+  }
+  writeHistories(3, 7);
+  runWith("NUMKEEP=5");
+  EXPECT_EQ(file("KELVORIN.1"), crlf(withNew(kPlainNew, numbered("plain ", 3))));
+  EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(kNodeNew, numbered("node ", 4))));
+}
+
+TEST_F(HistoryFiles, LinesPassThroughUnchangedUpToACtrlZ) {
+  testing::writeFile(folder.file("KELVORIN.1"), "\r\nany, layout\r\nlast without end");
+  testing::writeFile(folder.file("KELVORIN.2"), "kept\r\n\x1A" "dropped\r\n");
+  runWith("");
+  EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew, "", "any, layout", "last without end"}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew, "kept"}));
+}
+
+TEST_F(HistoryFiles, FirstRunAndEmptyHistoriesStartWithTheNewEntry) {
+  runWith("");
+  EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew}));
+  writeHistories(0, 0);
+  runWith("");
+  EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew}));
+  EXPECT_FALSE(exists("KELVORIN.ERR"));
+}
+
+TEST_F(HistoryFiles, AMissingHistoryFileCountsAsEmptyAndTheOtherIsStillCopied) {
+  testing::writeFile(folder.file("KELVORIN.2"), crlf({"node 1", "node 2"}));
+  runWith("");
+  EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew, "node 1", "node 2"}));
+  EXPECT_FALSE(exists("KELVORIN.ERR"));
+}
+
+TEST_F(HistoryFiles, AnUnreadableHistoryFileKeepsItsOldContent) {
+  for (auto kind : {FileOperation::Read, FileOperation::OpenForReading}) {
+    SCOPED_TRACE(kind);
+    writeHistories(3, 3);
+    std::string oldPlain = file("KELVORIN.1");
+    files.rule = testing::failOn(kind, "KELVORIN.1", FailureNumber::PathFileAccess);
+    runWith("");
+    EXPECT_EQ(file("KELVORIN.1"), oldPlain);
+    EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(kNodeNew, numbered("node ", 3))));
+    EXPECT_FALSE(exists("KELVORIN.TP1"));
+    EXPECT_FALSE(exists("KELVORIN.ERR")) << "nothing is logged for it";
+    // The bulletin lists what the working copy held: the new caller alone.
+    EXPECT_NE(file("B.TXT").find(kPlainNew + "\r\n"), std::string::npos);
+    EXPECT_EQ(file("B.TXT").find("plain 1"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vandrel
