@@ -1,0 +1,31 @@
+#include "bulletin/bulletin_writer.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vandrel {
+namespace {
+
+TEST(BoxIndent, IsHalfOfSixtyTwoLessTheNameRoundedHalfToEven) {
+  const std::pair<std::size_t, int> cases[] = {{0, 31}, {1, 30}, {2, 30}, {3, 30},
+                                               {4, 29}, {5, 28}, {7, 28}, {9, 26},
+                                               {20, 21}, {43, 10}, {45, 8}, {50, 6}};
+  for (auto [length, indent] : cases) EXPECT_EQ(boxIndent(length), indent) << length;
+}
+
+TEST(ChooseVariant, LooksAtTheCodeFlagFirstAndTakesOnlyY) {
+  auto variant = [](const char* code, const char* node) {
+    OutputFileEntry entry;
+    entry.codeFlag = code;
+    entry.nodeFlag = node;
+    return chooseVariant(entry);
+  };
+  EXPECT_EQ(variant("N", "N"), BulletinVariant::Plain);
+  EXPECT_EQ(variant("N", "Y"), BulletinVariant::PlainNode);
+  EXPECT_EQ(variant("Y", "N"), BulletinVariant::Coded);
+  EXPECT_EQ(variant("Y", "Y"), BulletinVariant::CodedNode);
+  EXPECT_EQ(variant("y", "y"), BulletinVariant::Plain);
+  EXPECT_EQ(variant("", "Y"), BulletinVariant::PlainNode);
+}
+
+}  // namespace
+}  // namespace vandrel
