@@ -1,0 +1,126 @@
+// The RIPscrip scene in front of .RIP bulletins, through complete runs.
+#include "bulletin/rip_scene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/run_fixture.hpp"
+
+namespace vandrel {
+namespace {
+
+using testing::crlf;
+using testing::FileOperation;
+using testing::RunTest;
+
+std::string defaultScene(const std::string& bbsName) {
+  return crlf({
+      "!|1K|*|E|e|1K|*|1B000002007C040F000F080700000F08000000|Y00000100",
+      "!|1U00000N820000<><>|1UGU00HK820000<><>|1B00000200LK0404000F080700000F08000000",
+      "!|1U007OHI8I0000<>Vandrel v1.1 Last callers of this board\\",
+      ".<>",
+      "!|1U0000HH0Z0000<><>|1B00000206XS030B010F000800000F08000000",
+      "!|1U3S08DG0R0000<>" + bbsName + "<>|w04052C0W11|#|#|#",
+  });
+}
+
+class RipScene : public RunTest {
+ protected:
+  // The text bulletin the same configuration gives without the scene.
+  std::string textBulletin(const std::string& bbsName, const std::string& switches = "") {
+    TempFolderRun plain(bbsName, switches);
+    return plain.bulletin;
+  }
+
+  struct TempFolderRun {
+    TempFolderRun(const std::string& bbsName, const std::string& switches) {
+      testing::TempFolder other;
+      testing::FixedClock fixedClock;
+      ScreenGrid grid;
+      testing::InstantKeyPress keyPress;
+      auto fileSystem = makeRealFileSystem();
+      testing::writeFile(other.file("KELVORIN.CFG"),
+                         crlf({"BBSNAME=" + bbsName, "OUTFILE=PLAIN.TXT " + switches}));
+      testing::writeFile(other.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+      runProgram(Platform{*fileSystem, fixedClock, grid, keyPress}, "");
+      bulletin = testing::readFile(other.file("PLAIN.TXT"));
+    }
+    std::string bulletin;
+  };
+
+  void runRip(const std::string& bbsName, const std::vector<std::string>& outfiles) {
+    std::vector<std::string> config = {"BBSNAME=" + bbsName};
+    for (const auto& line : outfiles) config.push_back("OUTFILE=" + line);
+    writeConfig(config);
+    writeCaller("Ada Lovelace");
+    run();
+  }
+};
+
+TEST_F(RipScene, DefaultSceneIsWrittenUsedAndDeleted) {
+  runRip("Test BBS", {"B.RIP /NODE"});
+  EXPECT_EQ(file("B.RIP"), defaultScene("Test BBS") + textBulletin("Test BBS", "/NODE"));
+  EXPECT_FALSE(exists("MORVETH.RIP"));
+  EXPECT_FALSE(exists("TEMP.RIP"));
+  EXPECT_TRUE(exists("KELVORIN.1"));
+}
+
+TEST_F(RipScene, NameIsWrittenUnchangedAndEmptyNameJoinsTheLabels) {
+  runRip("", {"B.RIP"});
+  EXPECT_EQ(file("B.RIP"), defaultScene("") + textBulletin(""));
+  EXPECT_NE(file("B.RIP").find("!|1U3S08DG0R0000<><>|w04052C0W11|#|#|#\r\n"), std::string::npos);
+  std::filesystem::remove(folder.file("KELVORIN.1"));
+  std::filesystem::remove(folder.file("KELVORIN.2"));
+  runRip("A|B!C\\D", {"B.RIP"});
+  EXPECT_EQ(file("B.RIP"), defaultScene("A|B!C\\D") + textBulletin("A|B!C\\D"));
+}
+
+TEST_F(RipScene, OneByteSceneFileCountsAsMissing) {
+  testing::writeFile(folder.file("MORVETH.RIP"), "x");
+  runRip("Test BBS", {"B.RIP"});
+  EXPECT_EQ(file("B.RIP"), defaultScene("Test BBS") + textBulletin("Test BBS"));
+  EXPECT_FALSE(exists("MORVETH.RIP"));
+}
+
+TEST_F(RipScene, ProvidedSceneIsCopiedUpToItsCtrlZAndKept) {
+  std::string scene = "!|own scene\r\n\x1A" "editor junk";
+  testing::writeFile(folder.file("morveth.rip"), scene);
+  std::filesystem::create_directory(folder.file("sub"));
+  runRip("Test BBS", {"B.RIP", "SUB/C.RIP /@CODE"});
+  EXPECT_EQ(file("B.RIP"), "!|own scene\r\n" + textBulletin("Test BBS"));
+  EXPECT_EQ(file("sub/C.RIP"), "!|own scene\r\n" + textBulletin("Test BBS", "/@CODE"));
+  EXPECT_EQ(file("morveth.rip"), scene);
+  EXPECT_FALSE(exists("TEMP.RIP"));
+  EXPECT_FALSE(exists("sub/TEMP.RIP"));
+}
+
+TEST_F(RipScene, TwoRipBulletinsEachGetTheDefaultScene) {
+  runRip("X", {"A.RIP", "B.RIP /@CODE /NODE"});
+  EXPECT_EQ(file("A.RIP"), defaultScene("X") + textBulletin("X"));
+  EXPECT_EQ(file("B.RIP"), defaultScene("X") + textBulletin("X", "/@CODE /NODE"));
+  EXPECT_FALSE(exists("MORVETH.RIP"));
+}
+
+TEST_F(RipScene, SceneFileFailureTakesTheGeneralRouteEvenForAPlainNodeBulletin) {
+  files.rule = testing::failOn(FileOperation::OpenForAppending, "MORVETH.RIP",
+                               FailureNumber::PermissionDenied);
+  runRip("Test BBS", {"B.RIP /NODE"});
+  EXPECT_EQ(file("KELVORIN.ERR"), "Error  70  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_EQ(file("B.RIP"), textBulletin("Test BBS", "/NODE"));
+  EXPECT_FALSE(exists("KELVORIN.1")) << "no commit";
+  EXPECT_TRUE(exists("KELVORIN.TP1"));
+}
+
+TEST_F(RipScene, IncompleteCombinedTextLeavesTheTextBulletinAndReportsNothing) {
+  files.rule = testing::failOn(FileOperation::Write, "TEMP.RIP", FailureNumber::DiskFull);
+  runRip("Test BBS", {"B.RIP"});
+  EXPECT_EQ(file("B.RIP"), textBulletin("Test BBS"));
+  EXPECT_FALSE(exists("TEMP.RIP"));
+  EXPECT_FALSE(exists("MORVETH.RIP"));
+  EXPECT_FALSE(exists("KELVORIN.ERR"));
+  EXPECT_TRUE(exists("KELVORIN.1")) << "the run goes on to the commit";
+}
+
+}  // namespace
+}  // namespace vandrel
