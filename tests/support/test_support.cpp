@@ -159,7 +159,7 @@ ProcessResult runVandrel(const std::string& folder, const std::vector<std::strin
                          const std::vector<std::string>& environment) {
   std::vector<std::string> command;
   if (!fakeTime.empty()) {
-    command = {"faketime", fakeTime};
+    command = {"faketime", "-f", fakeTime};  // an absolute time: the clock stands still
   }
   command.push_back(VANDREL_BINARY);
   command.insert(command.end(), arguments.begin(), arguments.end());
