@@ -1,0 +1,111 @@
+// The status screen in a real terminal emulator: vandrel runs in an 80x25 tmux pane.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
+
+#include "support/run_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrel {
+namespace {
+
+std::string shell(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    result.push_back(text.substr(start, end - start));
+  }
+  return result;
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    socket = "vandrel-test-" + std::to_string(::getpid());
+  }
+  void TearDown() override { tmux("kill-server 2>/dev/null"); }
+  std::string tmux(const std::string& arguments) {
+    return shell("tmux -L " + socket + " " + arguments);
+  }
+  void start(const std::string& command) {
+    tmux("-f /dev/null new-session -d -x 80 -y 25 \"cd '" + folder.path() +
+         "' && LANG=C.UTF-8 " + command + "\"");
+  }
+  // The pane once it shows the text, or what it showed when ten seconds had passed.
+  std::string waitFor(const std::string& text, const std::string& flags = "") {
+    std::string pane;
+    for (int i = 0; i < 200; ++i) {
+      pane = tmux("capture-pane -p " + flags);
+      if (pane.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pane;
+  }
+  testing::TempFolder folder;
+  std::string socket;
+};
+
+TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
+  testing::writeFile(folder.file("KELVORIN.CFG"), "BBSNAME=Test\r\nOUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  start(std::string(VANDREL_BINARY) + "; sleep 30");
+  auto screen = lines(waitFor("All done!"));
+  ASSERT_GE(screen.size(), 22u);
+  auto repeat = [](int n, const std::string& s) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  EXPECT_EQ(screen[0], "╒" + repeat(24, "═") + "─[ Vandrel v1.1 ]─" + repeat(36, "═") + "╕");
+  EXPECT_EQ(screen[3], "│" + std::string(27, ' ') + "Reading Config File..." + std::string(29, ' ') + "│");
+  EXPECT_EQ(screen[7], "│" + std::string(25, ' ') + "Reading Last Caller data..." + std::string(26, ' ') + "│");
+  EXPECT_EQ(screen[11], "│" + std::string(13, ' ') + "Writing File B.TXT" + std::string(47, ' ') + "│");
+  EXPECT_EQ(screen[20], "│" + std::string(34, ' ') + "All done!" + std::string(35, ' ') + "│");
+  EXPECT_EQ(screen[21], "╘" + repeat(78, "═") + "╛");
+  for (int row = 1; row <= 19; ++row) {
+    if (row == 3 || row == 7 || row == 11) continue;
+    EXPECT_EQ(screen[row], "│" + std::string(78, ' ') + "│") << "row " << row + 1;
+  }
+
+  // Colours: bright white (97) on blue (44) for the frame, yellow (93) for a step under way.
+  auto coloured = lines(tmux("capture-pane -p -e"));
+  ASSERT_GE(coloured.size(), 21u);
+  EXPECT_EQ(coloured[0].rfind("\x1b[97m\x1b[44m╒", 0), 0u) << coloured[0];
+  std::size_t done = coloured[20].find("All done!");
+  ASSERT_NE(done, std::string::npos);
+  std::size_t escape = coloured[20].rfind("\x1b[", done);
+  ASSERT_NE(escape, std::string::npos);
+  EXPECT_EQ(coloured[20].substr(escape, done - escape), "\x1b[93m") << coloured[20];
+}
+
+TEST_F(Terminal, AKeyEndsThePauseUnechoedAndTheModeIsRestored) {
+  testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  // The key goes in during the second's pause after "All done!"; afterwards the shell's stty
+  // shows whether the terminal is back in its line mode.
+  start(std::string(VANDREL_BINARY) + "; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 30");
+  waitFor("All done!");
+  tmux("send-keys q");
+  std::string pane = waitFor("icanon");
+  EXPECT_NE(pane.find("\nicanon"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("-icanon"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find('q'), std::string::npos) << "the key is not echoed";
+}
+
+}  // namespace
+}  // namespace vandrel
