@@ -46,6 +46,27 @@ TEST_F(RunSequence, ConfigurationIsFoundInAnyCase) {
   EXPECT_EQ(folderNow().size(), 1u);
 }
 
+TEST_F(RunSequence, ConfigurationStopsBlinkRedAtRowTwentyWithoutPause) {
+  writeCaller("Ada Lovelace");
+  writeConfig({"OUTFILE=B.TXT", ";comment"});
+  run();
+  const int blinkingRed = 16 + 4;
+  expectText(20, 10, "Unknown Line: ;comment", blinkingRed);
+  expectText(4, 29, "Reading Config File...", kYellow);
+  EXPECT_EQ(keys.waits, 0);
+
+  // A long line goes on at column 1 of the next row, over the frame.
+  writeConfig({std::string(70, 'x')});
+  run();
+  EXPECT_EQ(screen.textAt(20, 10, 71), "Unknown Line: " + std::string(57, 'x'));
+  EXPECT_EQ(screen.textAt(21, 1, 14), std::string(13, 'x') + " ");
+
+  writeConfig({});
+  run();
+  expectText(20, 10, "No 'OUTFILE=' specified!", blinkingRed);
+  EXPECT_EQ(folderNow().size(), 2u);
+}
+
 TEST_F(RunSequence, CommitReplacesHistoriesAndEndsWithAllDone) {
   writeConfig({"BBSNAME=Test", "OUTFILE=B.TXT"});
   writeCaller("Ada Lovelace");
