@@ -82,7 +82,8 @@ TEST_F(EndToEnd, HundredListItemsFailWithNineInTheLog) {
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   auto result = vandrel();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_NE(result.output.find("Error  9  occurred at 09:05:00 on 03-07-2026!!"), std::string::npos);
+  EXPECT_NE(result.output.find("Error  9  occurred at 09:05:00 on 03-07-2026!!"),
+            std::string::npos);
   EXPECT_EQ(testing::readFile(folder.file("KELVORIN.ERR")),
             "Error  9  occurred at 09:05:00 on 03-07-2026!!\r\n");
   EXPECT_EQ(folderContents(folder.path()).size(), 3u);

@@ -43,8 +43,8 @@ class Terminal : public ::testing::Test {
     return shell("tmux -L " + socket + " " + arguments);
   }
   void start(const std::string& command) {
-    tmux("-f /dev/null new-session -d -x 80 -y 25 \"cd '" + folder.path() +
-         "' && LANG=C.UTF-8 " + command + "\"");
+    tmux("-f /dev/null new-session -d -x 80 -y 25 \"cd '" + folder.path() + "' && LANG=C.UTF-8 " +
+         command + "\"");
   }
   // The pane once it shows the text, or what it showed when ten seconds had passed.
   std::string waitFor(const std::string& text, const std::string& flags = "") {
@@ -72,9 +72,12 @@ TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
     return r;
   };
   EXPECT_EQ(screen[0], "╒" + repeat(24, "═") + "─[ Vandrel v1.1 ]─" + repeat(36, "═") + "╕");
-  EXPECT_EQ(screen[3], "│" + std::string(27, ' ') + "Reading Config File..." + std::string(29, ' ') + "│");
-  EXPECT_EQ(screen[7], "│" + std::string(25, ' ') + "Reading Last Caller data..." + std::string(26, ' ') + "│");
-  EXPECT_EQ(screen[11], "│" + std::string(13, ' ') + "Writing File B.TXT" + std::string(47, ' ') + "│");
+  EXPECT_EQ(screen[3],
+            "│" + std::string(27, ' ') + "Reading Config File..." + std::string(29, ' ') + "│");
+  EXPECT_EQ(screen[7], "│" + std::string(25, ' ') + "Reading Last Caller data..." +
+                           std::string(26, ' ') + "│");
+  EXPECT_EQ(screen[11],
+            "│" + std::string(13, ' ') + "Writing File B.TXT" + std::string(47, ' ') + "│");
   EXPECT_EQ(screen[20], "│" + std::string(34, ' ') + "All done!" + std::string(35, ' ') + "│");
   EXPECT_EQ(screen[21], "╘" + repeat(78, "═") + "╛");
   for (int row = 1; row <= 19; ++row) {
@@ -98,7 +101,8 @@ TEST_F(Terminal, AKeyEndsThePauseUnechoedAndTheModeIsRestored) {
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   // The key goes in during the second's pause after "All done!"; afterwards the shell's stty
   // shows whether the terminal is back in its line mode.
-  start(std::string(VANDREL_BINARY) + "; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 30");
+  start(std::string(VANDREL_BINARY) +
+        "; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 30");
   waitFor("All done!");
   tmux("send-keys q");
   std::string pane = waitFor("icanon");

@@ -6,13 +6,17 @@ namespace vandrel {
 
 namespace {
 
-bool isSet(const std::string& flag) { return flag == "Y"; }
+bool isSet(const std::string& flag) {
+  return flag == "Y";
+}
 
 constexpr std::string_view kHeader = "NAME                        TIME    DATE   WHERE FROM";
 constexpr std::string_view kNodeHeader =
     "NAME                        TIME    DATE   NODE  WHERE FROM";
 
-std::string doubleRule(int n) { return repeatCharacter(n, '\xCD'); }
+std::string doubleRule(int n) {
+  return repeatCharacter(n, '\xCD');
+}
 
 std::string columnRule(bool node) {
   std::string rule = doubleRule(25) + "  " + doubleRule(6) + "  " + doubleRule(6) + "  ";
@@ -52,10 +56,9 @@ int boxIndent(std::size_t bbsNameLength) {
   return static_cast<int>(half);
 }
 
-void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry,
-                       BulletinVariant variant, std::string_view bbsName,
-                       TextReader& workingCopy, const std::string& firstLine,
-                       const std::string& secondLine) {
+void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, BulletinVariant variant,
+                       std::string_view bbsName, TextReader& workingCopy,
+                       const std::string& firstLine, const std::string& secondLine) {
   bool coded = isCoded(variant);
   bool node = hasNodeColumn(variant);
   std::string indent = spaces(boxIndent(bbsName.size()));

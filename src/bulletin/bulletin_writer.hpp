@@ -27,9 +27,8 @@ int boxIndent(std::size_t bbsNameLength);
 // Writes the whole bulletin: the optional clear-screen line, the title box, the column header
 // and rule, firstLine and secondLine when not empty, every further line of the working copy,
 // and the optional pause lines.
-void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry,
-                       BulletinVariant variant, std::string_view bbsName,
-                       TextReader& workingCopy, const std::string& firstLine,
-                       const std::string& secondLine);
+void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, BulletinVariant variant,
+                       std::string_view bbsName, TextReader& workingCopy,
+                       const std::string& firstLine, const std::string& secondLine);
 
 }  // namespace vandrel

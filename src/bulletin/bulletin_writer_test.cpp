@@ -6,8 +6,8 @@ namespace vandrel {
 namespace {
 
 TEST(BoxIndent, IsHalfOfSixtyTwoLessTheNameRoundedHalfToEven) {
-  const std::pair<std::size_t, int> cases[] = {{0, 31}, {1, 30}, {2, 30}, {3, 30},
-                                               {4, 29}, {5, 28}, {7, 28}, {9, 26},
+  const std::pair<std::size_t, int> cases[] = {{0, 31},  {1, 30},  {2, 30}, {3, 30},
+                                               {4, 29},  {5, 28},  {7, 28}, {9, 26},
                                                {20, 21}, {43, 10}, {45, 8}, {50, 6}};
   for (auto [length, indent] : cases) EXPECT_EQ(boxIndent(length), indent) << length;
 }

@@ -84,7 +84,9 @@ TEST_F(RipScene, OneByteSceneFileCountsAsMissing) {
 }
 
 TEST_F(RipScene, ProvidedSceneIsCopiedUpToItsCtrlZAndKept) {
-  std::string scene = "!|own scene\r\n\x1A" "editor junk";
+  std::string scene =
+      "!|own scene\r\n\x1A"
+      "editor junk";
   testing::writeFile(folder.file("morveth.rip"), scene);
   std::filesystem::create_directory(folder.file("sub"));
   runRip("Test BBS", {"B.RIP", "SUB/C.RIP /@CODE"});

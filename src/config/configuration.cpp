@@ -72,8 +72,7 @@ ConfigurationEnd readConfiguration(TextReader& file, Configuration& config,
       return ConfigurationEnd::UnknownLine;
     }
   }
-  return config.outputFileCount == 0 ? ConfigurationEnd::NoOutputFile
-                                     : ConfigurationEnd::Complete;
+  return config.outputFileCount == 0 ? ConfigurationEnd::NoOutputFile : ConfigurationEnd::Complete;
 }
 
 }  // namespace vandrel

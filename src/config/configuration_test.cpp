@@ -51,7 +51,10 @@ TEST(ReadConfiguration, StopsAtTheFirstBlankLineOrTheEnd) {
   EXPECT_EQ(readText("\r\nOUTFILE=A.TXT\r\n").end, ConfigurationEnd::NoOutputFile);
   EXPECT_EQ(readText("BBSNAME=X\r\n").end, ConfigurationEnd::NoOutputFile);
   EXPECT_EQ(readText("OUTFILE=\r\n").end, ConfigurationEnd::NoOutputFile);
-  EXPECT_EQ(readText("OUTFILE=A.TXT\r\n\x1A" "BBSNAME=never\r\n").config.bbsName, "");
+  EXPECT_EQ(readText("OUTFILE=A.TXT\r\n\x1A"
+                     "BBSNAME=never\r\n")
+                .config.bbsName,
+            "");
 }
 
 TEST(ReadConfiguration, ReadsLfLinesLikeCrLfLines) {

@@ -13,7 +13,9 @@ Slot& slotAt(std::array<Slot, kTableSlots>& table, int slot) {
   return table[static_cast<std::size_t>(slot)];
 }
 
-std::string flag(bool set) { return set ? "Y" : "N"; }
+std::string flag(bool set) {
+  return set ? "Y" : "N";
+}
 
 }  // namespace
 

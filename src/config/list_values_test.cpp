@@ -12,11 +12,13 @@ namespace {
 using Items = std::vector<std::string>;
 
 Items excluded(const Configuration& config) {
-  return Items(config.excludeNames.begin() + 1, config.excludeNames.begin() + 1 + config.excludeCount);
+  return Items(config.excludeNames.begin() + 1,
+               config.excludeNames.begin() + 1 + config.excludeCount);
 }
 
 Items bypassed(const Configuration& config) {
-  return Items(config.bypassLevels.begin() + 1, config.bypassLevels.begin() + 1 + config.bypassCount);
+  return Items(config.bypassLevels.begin() + 1,
+               config.bypassLevels.begin() + 1 + config.bypassCount);
 }
 
 struct ListCase {

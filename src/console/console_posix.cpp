@@ -79,6 +79,8 @@ std::unique_ptr<Console> makeRealConsole() {
   return std::make_unique<PlainConsole>(stdout);
 }
 
-std::unique_ptr<KeyPress> makeRealKeyPress() { return std::make_unique<PosixKeyPress>(); }
+std::unique_ptr<KeyPress> makeRealKeyPress() {
+  return std::make_unique<PosixKeyPress>();
+}
 
 }  // namespace vandrel

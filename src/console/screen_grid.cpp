@@ -44,7 +44,9 @@ void ScreenGrid::printLine(std::string_view text) {
   if (endLine(cursor_)) scroll();
 }
 
-std::string ScreenGrid::rowText(int row) const { return textAt(row, 1, kColumns); }
+std::string ScreenGrid::rowText(int row) const {
+  return textAt(row, 1, kColumns);
+}
 
 std::string ScreenGrid::textAt(int row, int column, std::size_t length) const {
   std::string text;

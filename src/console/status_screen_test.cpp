@@ -7,14 +7,17 @@
 namespace vandrel {
 namespace {
 
-std::string repeat(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+std::string repeat(int n, char c) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
 
 TEST(StatusScreen, SetUpDrawsFrameAndTitleCellByCell) {
   ScreenGrid screen;
   setUpScreen(screen);
 
   std::string title = "\xC4[ Vandrel v1.1 ]\xC4";
-  EXPECT_EQ(screen.rowText(1), "\xD5" + repeat(24, '\xCD') + title + repeat(78 - 24 - 18, '\xCD') + "\xB8");
+  EXPECT_EQ(screen.rowText(1),
+            "\xD5" + repeat(24, '\xCD') + title + repeat(78 - 24 - 18, '\xCD') + "\xB8");
   for (int row = 2; row <= 21; ++row) {
     std::string expected = "\xB3" + repeat(78, ' ') + "\xB3";
     if (row == 4) expected.replace(28, 22, "Reading Config File...");

@@ -46,9 +46,9 @@ TEST(TerminalConsole, ShowsCp437AsUtf8AndKeepsItsOwnWrap) {
   console.moveCursor(1, 79);
   console.printText("\xCD\xB3x");
   console.resetAttributes();
-  EXPECT_EQ(out.text(), std::string(ansi::kReset) + std::string(ansi::kClear) + ansi::moveTo(1, 79) +
-                            "\xE2\x95\x90\xE2\x94\x82" + ansi::moveTo(2, 1) + "x" +
-                            std::string(ansi::kReset));
+  EXPECT_EQ(out.text(), std::string(ansi::kReset) + std::string(ansi::kClear) +
+                            ansi::moveTo(1, 79) + "\xE2\x95\x90\xE2\x94\x82" + ansi::moveTo(2, 1) +
+                            "x" + std::string(ansi::kReset));
 }
 
 TEST(TerminalConsole, NeverPassesControlBytesToTheTerminal) {

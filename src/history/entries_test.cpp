@@ -19,15 +19,20 @@ TEST(FormatHistoryEntries, FillsTheFixedColumns) {
   testing::FixedClock clock;  // 9:05 on 7 March
   std::string name28 = "Abcdefghijklmnopqrstuvwxyz12";
   const EntryCase cases[] = {
-      {"ordinary", {"1", "Ada", "Here", "1"},
+      {"ordinary",
+       {"1", "Ada", "Here", "1"},
        "Ada                         09:05   03-07  Here",
        "Ada                         09:05   03-07   1     Here"},
-      {"28-character name", {"123456", name28, "X", "1"},
-       name28 + "09:05   03-07  X", name28 + "09:05   03-07   123456X"},
-      {"empty node and place", {"", "Ada", "", "1"},
+      {"28-character name",
+       {"123456", name28, "X", "1"},
+       name28 + "09:05   03-07  X",
+       name28 + "09:05   03-07   123456X"},
+      {"empty node and place",
+       {"", "Ada", "", "1"},
        "Ada                         09:05   03-07  ",
        "Ada                         09:05   03-07         "},
-      {"kept as read", {" 2", " ada ", "Media, PA ", "1"},
+      {"kept as read",
+       {" 2", " ada ", "Media, PA ", "1"},
        " ada                        09:05   03-07  Media, PA ",
        " ada                        09:05   03-07    2    Media, PA "},
   };
@@ -50,8 +55,8 @@ TEST(FormatHistoryEntries, UsesTheRoundedClock) {
 
 TEST(FormatHistoryEntries, TooLongNameOrNodeFailsWithFive) {
   testing::FixedClock clock;
-  for (const CallerRecord& caller : {CallerRecord{"1", std::string(29, 'n'), "", ""},
-                                     CallerRecord{"1234567", "Ada", "", ""}}) {
+  for (const CallerRecord& caller :
+       {CallerRecord{"1", std::string(29, 'n'), "", ""}, CallerRecord{"1234567", "Ada", "", ""}}) {
     try {
       formatHistoryEntries(caller, clock);
       ADD_FAILURE() << "no failure";

@@ -50,8 +50,8 @@ struct KeepCase {
 
 TEST_F(HistoryFiles, NumKeepBoundsEachFileOnItsOwn) {
   const KeepCase cases[] = {
-      {"NUMKEEP=1", 3, 1}, {"NUMKEEP=2", 0, 1}, {"NUMKEEP=2", 5, 2},  {"NUMKEEP=5", 2, 3},
-      {"NUMKEEP=5", 10, 5}, {"", 10, 11},       {"NUMKEEP=-3", 4, 5}, {"NUMKEEP=2.5", 4, 5},
+      {"NUMKEEP=1", 3, 1},  {"NUMKEEP=2", 0, 1}, {"NUMKEEP=2", 5, 2},  {"NUMKEEP=5", 2, 3},
+      {"NUMKEEP=5", 10, 5}, {"", 10, 11},        {"NUMKEEP=-3", 4, 5}, {"NUMKEEP=2.5", 4, 5},
   };
   for (const KeepCase& c : cases) {
     SCOPED_TRACE(std::string(c.numKeep) + " over " + std::to_string(c.historyLines));
@@ -69,7 +69,9 @@ TEST_F(HistoryFiles, NumKeepBoundsEachFileOnItsOwn) {
 
 TEST_F(HistoryFiles, LinesPassThroughUnchangedUpToACtrlZ) {
   testing::writeFile(folder.file("KELVORIN.1"), "\r\nany, layout\r\nlast without end");
-  testing::writeFile(folder.file("KELVORIN.2"), "kept\r\n\x1A" "dropped\r\n");
+  testing::writeFile(folder.file("KELVORIN.2"),
+                     "kept\r\n\x1A"
+                     "dropped\r\n");
   runWith("");
   EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew, "", "any, layout", "last without end"}));
   EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew, "kept"}));

@@ -29,14 +29,16 @@ class RealClock : public Clock {
 #else
     localtime_r(&seconds, &parts);
 #endif
-    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,          parts.tm_hour,
                      parts.tm_min,         parts.tm_sec,     static_cast<int>(micro)};
   }
 };
 
 }  // namespace
 
-std::unique_ptr<Clock> makeRealClock() { return std::make_unique<RealClock>(); }
+std::unique_ptr<Clock> makeRealClock() {
+  return std::make_unique<RealClock>();
+}
 
 std::string timeText(const LocalTime& time) {
   long long total = time.hour * 3600LL + time.minute * 60LL + time.second;
@@ -50,7 +52,11 @@ std::string dateText(const LocalTime& time) {
   return twoDigits(time.month) + "-" + twoDigits(time.day) + "-" + year;
 }
 
-std::string timeText(Clock& clock) { return timeText(clock.now()); }
-std::string dateText(Clock& clock) { return dateText(clock.now()); }
+std::string timeText(Clock& clock) {
+  return timeText(clock.now());
+}
+std::string dateText(Clock& clock) {
+  return dateText(clock.now());
+}
 
 }  // namespace vandrel

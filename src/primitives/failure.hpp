@@ -4,21 +4,21 @@ namespace vandrel {
 
 // The failure numbers of the error log. Every failing operation throws a Failure carrying one.
 enum class FailureNumber : int {
-  BadArgument = 5,        // an argument out of range, such as a negative count of blanks
-  OutOfMemory = 7,        // not enough memory
-  IndexOutOfRange = 9,    // a 100th entry in a table of 99 slots
-  OutOfStringSpace = 14,  // no room left for text values
+  BadArgument = 5,           // an argument out of range, such as a negative count of blanks
+  OutOfMemory = 7,           // not enough memory
+  IndexOutOfRange = 9,       // a 100th entry in a table of 99 slots
+  OutOfStringSpace = 14,     // no room left for text values
   BadFileNameOrNumber = 52,  // an empty file name
-  FileNotFound = 53,      // opening a missing file for reading, or deleting one
-  DeviceIo = 57,          // device input/output error, and anything unrecognised
+  FileNotFound = 53,         // opening a missing file for reading, or deleting one
+  DeviceIo = 57,             // device input/output error, and anything unrecognised
   DiskFull = 61,
-  ReadPastEnd = 62,       // reading past the end of a file
-  BadFileName = 64,       // a name the system refuses, or one too long
+  ReadPastEnd = 62,  // reading past the end of a file
+  BadFileName = 64,  // a name the system refuses, or one too long
   TooManyFiles = 67,
   PermissionDenied = 70,  // a write-protected disk
   DiskNotReady = 71,
   DiskMedia = 72,
-  PathFileAccess = 75,    // access to an existing file or folder refused
+  PathFileAccess = 75,  // access to an existing file or folder refused
   PathNotFound = 76,
 };
 
@@ -27,8 +27,12 @@ struct Failure {
   FailureNumber number;
 };
 
-[[noreturn]] inline void fail(FailureNumber number) { throw Failure{number}; }
+[[noreturn]] inline void fail(FailureNumber number) {
+  throw Failure{number};
+}
 
-inline int failureCode(FailureNumber number) { return static_cast<int>(number); }
+inline int failureCode(FailureNumber number) {
+  return static_cast<int>(number);
+}
 
 }  // namespace vandrel

@@ -268,7 +268,8 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       failFromErrno(path);
     }
-    std::uint64_t start = appendStart(length, std::string_view(tail, static_cast<std::size_t>(got)));
+    std::uint64_t start =
+        appendStart(length, std::string_view(tail, static_cast<std::size_t>(got)));
     auto file = std::make_unique<PosixWritableFile>(fd, path, length, start);
     file->setOpenedLength(length);
     return file;
@@ -307,6 +308,8 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> makeRealFileSystem() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> makeRealFileSystem() {
+  return std::make_unique<PosixFileSystem>();
+}
 
 }  // namespace vandrel

@@ -65,8 +65,7 @@ TEST_F(PosixFileSystemTest, MapsSystemErrorsToFailureNumbers) {
             FailureNumber::PathFileAccess);
   EXPECT_EQ(failureOf([&] { fileSystem->createForWriting("folder"); }),
             FailureNumber::PathFileAccess);
-  EXPECT_EQ(failureOf([&] { fileSystem->openForReading(""); }),
-            FailureNumber::BadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { fileSystem->openForReading(""); }), FailureNumber::BadFileNameOrNumber);
   EXPECT_EQ(failureOf([&] { fileSystem->createForWriting(std::string(300, 'n')); }),
             FailureNumber::BadFileName);
   EXPECT_EQ(failureOf([&] { fileSystem->createForWriting("C:\\BBS\\BULL1.TXT"); }),

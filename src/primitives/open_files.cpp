@@ -11,7 +11,9 @@ void closeFile(std::optional<TextWriter>& file) {
   writer.close();
 }
 
-void closeFile(std::optional<TextReader>& file) { file.reset(); }
+void closeFile(std::optional<TextReader>& file) {
+  file.reset();
+}
 
 void closeAllFiles(OpenFiles& files) {
   closeFile(files.configFile);

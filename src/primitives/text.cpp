@@ -24,8 +24,12 @@ std::string upperAscii(std::string_view text) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int digitValue(char c) {
   if (isDigit(c)) return c - '0';
@@ -44,7 +48,8 @@ double parseRadixNumber(std::string_view text, std::size_t at) {
     ++at;
   }
   double value = 0;
-  for (; at < text.size() && digitValue(text[at]) < base; ++at) value = value * base + digitValue(text[at]);
+  for (; at < text.size() && digitValue(text[at]) < base; ++at)
+    value = value * base + digitValue(text[at]);
   return value;
 }
 
@@ -109,7 +114,9 @@ std::string lastCharacters(std::string_view text, std::size_t n) {
   return std::string(text.substr(text.size() - n));
 }
 
-std::string spaces(long long n) { return repeatCharacter(n, ' '); }
+std::string spaces(long long n) {
+  return repeatCharacter(n, ' ');
+}
 
 std::string repeatCharacter(long long n, char character) {
   if (n < 0) fail(FailureNumber::BadArgument);

@@ -52,8 +52,14 @@ TEST(ReadTextLine, EndsLinesAtCrLfCrOrLf) {
       {"empty lines", "\r\n\r\nX\r\n", {"", "", "X"}},
       {"lf then cr", "A\n\rB", {"A", "", "B"}},
       {"nul dropped", std::string("A\0B\r\n", 5), {"AB"}},
-      {"ctrl-z ends the file", "A\r\n\x1A" "B\r\n", {"A"}},
-      {"ctrl-z inside a line", "AB\x1A" "CD\r\n", {"AB"}},
+      {"ctrl-z ends the file",
+       "A\r\n\x1A"
+       "B\r\n",
+       {"A"}},
+      {"ctrl-z inside a line",
+       "AB\x1A"
+       "CD\r\n",
+       {"AB"}},
       {"last line without end", "A\r\nB", {"A", "B"}},
       {"nothing", "", {}},
       {"only ctrl-z", "\x1A", {}},
@@ -103,7 +109,9 @@ TEST(TextWriter, EndsEveryLineWithCrLfAndAppendsOverCtrlZ) {
   writer.close();
   EXPECT_EQ(testing::readFile("out.txt"), "one\r\n\r\n" + std::string(70000, 'z') + "\r\n");
 
-  testing::writeFile("log.txt", "old\r\n\x1A" "junk");
+  testing::writeFile("log.txt",
+                     "old\r\n\x1A"
+                     "junk");
   TextWriter log(fileSystem->openForAppending("log.txt"));
   EXPECT_EQ(log.openedLength(), 10u);
   log.writeTextLine("new");
@@ -113,7 +121,10 @@ TEST(TextWriter, EndsEveryLineWithCrLfAndAppendsOverCtrlZ) {
 
 TEST(AppendStart, UsesTheFirstCtrlZOfTheLast128Bytes) {
   EXPECT_EQ(appendStart(5, "abcde"), 5u);
-  EXPECT_EQ(appendStart(5, "ab\x1A" "d\x1A"), 2u);
+  EXPECT_EQ(appendStart(5,
+                        "ab\x1A"
+                        "d\x1A"),
+            2u);
   // The tail holds the last 128 bytes of a longer file.
   EXPECT_EQ(appendStart(1000, std::string(127, 'x') + "\x1A"), 999u);
 }

@@ -16,7 +16,10 @@ TEST(TrimSpaces, RemovesOnlySpacesAtBothEnds) {
 
 TEST(UpperAscii, ChangesOnlyPlainLetters) {
   // 0xE1 is the sharp s and 0x82 the e acute of code page 437.
-  EXPECT_EQ(upperAscii("stra\xE1" "e caf\x82 z{"), "STRA\xE1" "E CAF\x82 Z{");
+  EXPECT_EQ(upperAscii("stra\xE1"
+                       "e caf\x82 z{"),
+            "STRA\xE1"
+            "E CAF\x82 Z{");
 }
 
 struct NumberCase {
@@ -30,17 +33,15 @@ TEST_P(ParseNumber, ReadsAsBasicDoes) {
   EXPECT_DOUBLE_EQ(parseNumber(GetParam().text), GetParam().value) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParseNumber,
-                         ::testing::Values(NumberCase{"15", 15}, NumberCase{"1 5", 15},
-                                           NumberCase{"20 days", 20}, NumberCase{"abc", 0},
-                                           NumberCase{"", 0}, NumberCase{"-3", -3},
-                                           NumberCase{"2.5", 2.5}, NumberCase{"1E2", 100},
-                                           NumberCase{"1D2", 100}, NumberCase{"1e-1", 0.1},
-                                           NumberCase{"&H10", 16}, NumberCase{"&hff", 255},
-                                           NumberCase{"&O17", 15}, NumberCase{"&17", 15},
-                                           NumberCase{" \t10.0", 10}, NumberCase{"- 4", -4},
-                                           NumberCase{"1.2.3", 1.2}, NumberCase{"1E", 1},
-                                           NumberCase{".5", 0.5}, NumberCase{"-", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseNumber,
+    ::testing::Values(NumberCase{"15", 15}, NumberCase{"1 5", 15}, NumberCase{"20 days", 20},
+                      NumberCase{"abc", 0}, NumberCase{"", 0}, NumberCase{"-3", -3},
+                      NumberCase{"2.5", 2.5}, NumberCase{"1E2", 100}, NumberCase{"1D2", 100},
+                      NumberCase{"1e-1", 0.1}, NumberCase{"&H10", 16}, NumberCase{"&hff", 255},
+                      NumberCase{"&O17", 15}, NumberCase{"&17", 15}, NumberCase{" \t10.0", 10},
+                      NumberCase{"- 4", -4}, NumberCase{"1.2.3", 1.2}, NumberCase{"1E", 1},
+                      NumberCase{".5", 0.5}, NumberCase{"-", 0}));
 
 TEST(CuttingOperations, StopAtTheEndOfTheText) {
   std::string line = "BBSNAME=Mine!";  // 13 characters

@@ -36,7 +36,8 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   run.files.bulletin.emplace(run.platform.fileSystem.createForWriting(entry.fileName));
   showScreenText(console, kCallerRead);
   run.writingStatus = std::string(kWritingFile.text) + entry.fileName;
-  showScreenText(console, kWritingFile, entry.fileName + std::string(entry.fileName.size() + 1, ' '));
+  showScreenText(console, kWritingFile,
+                 entry.fileName + std::string(entry.fileName.size() + 1, ' '));
   writeBulletinText(*run.files.bulletin, entry, variant, run.config.bbsName,
                     workingCopyOf(run, variant), firstLine, secondLine);
   closeAllFiles(run.files);
@@ -59,24 +60,25 @@ void writeBulletins(Run& run) {
 
     std::string firstLine, secondLine;
     bool repeat = false;
-    if (run.historyMissing != "Y" &&
-        runStep(run, checkZone, [&] {
-          repeat = isRepeatCaller(workingCopyOf(run, variant), newEntryOf(run, variant),
-                                  firstLine, secondLine);
-        }) == Next::Stop) {
+    if (run.historyMissing != "Y" && runStep(run, checkZone, [&] {
+                                       repeat = isRepeatCaller(workingCopyOf(run, variant),
+                                                               newEntryOf(run, variant), firstLine,
+                                                               secondLine);
+                                     }) == Next::Stop) {
       return;
     }
     if (repeat) {
       runStep(run, TrapZone::General, [&] { exitUnchanged(run, ""); });
       return;
     }
-    if (runStep(run, writeZone, [&] { writeBulletin(run, entry, variant, firstLine, secondLine); }) ==
-        Next::Stop) {
+    if (runStep(run, writeZone,
+                [&] { writeBulletin(run, entry, variant, firstLine, secondLine); }) == Next::Stop) {
       return;
     }
     if (entry.ripFlag == "Y" && runStep(run, TrapZone::General, [&] {
-          prependRipScene(run.platform.fileSystem, entry.fileName, run.config.bbsName);
-        }) == Next::Stop) {
+                                  prependRipScene(run.platform.fileSystem, entry.fileName,
+                                                  run.config.bbsName);
+                                }) == Next::Stop) {
       return;
     }
     ++run.outputFileIndex;

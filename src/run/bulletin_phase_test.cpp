@@ -56,7 +56,8 @@ struct Expected {
     std::string header = node ? "NAME                        TIME    DATE   NODE  WHERE FROM"
                               : "NAME                        TIME    DATE   WHERE FROM";
     std::string equals = times(25, "\xCD") + "  " + times(6, "\xCD") + "  " + times(6, "\xCD") +
-                         "  " + (node ? times(4, "\xCD") + "  " + times(30, "\xCD") : times(35, "\xCD"));
+                         "  " +
+                         (node ? times(4, "\xCD") + "  " + times(30, "\xCD") : times(35, "\xCD"));
     lines.push_back((coded ? "@0F@" : "") + header);
     lines.push_back((coded ? "@0C@" : "") + equals);
     for (const auto& line : data) lines.push_back((coded ? "@0B@" : "") + line);
@@ -88,10 +89,14 @@ TEST_F(Bulletins, EachFormByteForByte) {
     bool coded, node, cls, pause;
   };
   const Case cases[] = {
-      {"", false, false, false, false},          {"/@CLS /@PAUSE", false, false, true, true},
-      {"/NODE", false, true, false, false},      {"/NODE /@CLS /@PAUSE", false, true, true, true},
-      {"/@CODE", true, false, false, false},     {"/@CODE /@CLS/@PAUSE", true, false, true, true},
-      {"/@CODE /NODE", true, true, false, false}, {"/@code /node /@cls /@pause", true, true, true, true},
+      {"", false, false, false, false},
+      {"/@CLS /@PAUSE", false, false, true, true},
+      {"/NODE", false, true, false, false},
+      {"/NODE /@CLS /@PAUSE", false, true, true, true},
+      {"/@CODE", true, false, false, false},
+      {"/@CODE /@CLS/@PAUSE", true, false, true, true},
+      {"/@CODE /NODE", true, true, false, false},
+      {"/@code /node /@cls /@pause", true, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.switches);
@@ -112,7 +117,8 @@ TEST_F(Bulletins, TitleBoxFitsEmptyAndFullNames) {
     writeConfig({"BBSNAME=" + name, "OUTFILE=B.TXT /@CODE"});
     writeCaller("Ada Lovelace");
     run();
-    Expected expected{true, false, false, false, name, name.empty() ? 31 : name.size() == 50 ? 6 : 28,
+    Expected expected{true,       false, false,
+                      false,      name,  name.empty() ? 31 : name.size() == 50 ? 6 : 28,
                       {kNewPlain}};
     EXPECT_EQ(file("B.TXT"), expected.text());
   }
@@ -146,12 +152,12 @@ TEST_F(Bulletins, RepeatCallerLeavesEverythingAsItWas) {
 }
 
 TEST_F(Bulletins, NamesDifferingInCaseAreDifferentCallers) {
-  testing::writeFile(folder.file("KELVORIN.1"), crlf({"ADA LOVELACE                09:00   03-07  X"}));
+  testing::writeFile(folder.file("KELVORIN.1"),
+                     crlf({"ADA LOVELACE                09:00   03-07  X"}));
   writeConfig({"OUTFILE=B.TXT"});
   writeCaller("Ada Lovelace");
   run();
-  EXPECT_EQ(file("KELVORIN.1"),
-            crlf({kNewPlain, "ADA LOVELACE                09:00   03-07  X"}));
+  EXPECT_EQ(file("KELVORIN.1"), crlf({kNewPlain, "ADA LOVELACE                09:00   03-07  X"}));
 }
 
 TEST_F(Bulletins, RepeatFoundOnlyAtALaterBulletinKeepsTheEarlierOnes) {

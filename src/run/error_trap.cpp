@@ -74,8 +74,8 @@ FailureNumber numberOf(std::exception_ptr error) {
 void reportFatal(Run& run, FailureNumber first, FailureNumber second) {
   try {
     run.platform.console.printLine("Fatal: error " + std::to_string(failureCode(second)) +
-                                   " while handling error " +
-                                   std::to_string(failureCode(first)) + "; run ended.");
+                                   " while handling error " + std::to_string(failureCode(first)) +
+                                   "; run ended.");
   } catch (...) {
     // Nothing more can be shown.
   }

@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 #include "primitives/failure.hpp"
 #include "run/run_state.hpp"

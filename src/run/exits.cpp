@@ -59,7 +59,9 @@ void commitRun(Run& run) {
   pauseBeforeExit(run);
 }
 
-void pauseBeforeExit(Run& run) { run.platform.keyPress.waitForKey(std::chrono::seconds(1)); }
+void pauseBeforeExit(Run& run) {
+  run.platform.keyPress.waitForKey(std::chrono::seconds(1));
+}
 
 void endRun(Run& run) {
   closeAllFiles(run.files);

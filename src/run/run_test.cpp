@@ -143,8 +143,8 @@ TEST_F(RunSequence, PlainNodeBulletinRouteNamesTheFileAndDeletesWorkingCopies) {
 TEST_F(RunSequence, FailureOfTheTrapItselfEndsWithAFatalReport) {
   writeConfig({"OUTFILE=B.TXT"});
   testing::writeFile(folder.file("DOOR.SYS"), "too short\r\n");
-  files.rule = testing::failOn(FileOperation::OpenForAppending, "KELVORIN.ERR",
-                               FailureNumber::DiskFull);
+  files.rule =
+      testing::failOn(FileOperation::OpenForAppending, "KELVORIN.ERR", FailureNumber::DiskFull);
   run();
   expectText(9, 1, kErrorLine62, kYellow);
   EXPECT_EQ(screen.textAt(10, 1, 46), "Fatal: error 61 while handling error 62; run e");

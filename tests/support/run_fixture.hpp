@@ -27,9 +27,7 @@ inline std::string doorSys(const std::string& name, const std::string& from = "M
 // end at once.
 class RunTest : public ::testing::Test {
  protected:
-  void run(const std::string& tail = "") {
-    runProgram(Platform{files, clock, screen, keys}, tail);
-  }
+  void run(const std::string& tail = "") { runProgram(Platform{files, clock, screen, keys}, tail); }
   void writeConfig(const std::vector<std::string>& lines) {
     writeFile(folder.file("KELVORIN.CFG"), crlf(lines));
   }

@@ -28,7 +28,9 @@ void writeFile(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool pathExists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+bool pathExists(const std::string& path) {
+  return fs::exists(fs::symlink_status(path));
+}
 
 std::map<std::string, std::string> folderContents(const std::string& folder) {
   std::map<std::string, std::string> contents;
@@ -132,7 +134,9 @@ void FaultyFileSystem::deleteFile(const std::string& name) {
   real_->deleteFile(name);
 }
 
-bool FaultyFileSystem::fileExists(const std::string& name) { return real_->fileExists(name); }
+bool FaultyFileSystem::fileExists(const std::string& name) {
+  return real_->fileExists(name);
+}
 
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {
   check(FileOperation::MoveOver, target);
@@ -203,7 +207,11 @@ ProcessResult runVandrel(const std::string& folder, const std::vector<std::strin
   return result;
 }
 
-bool haveFaketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
-bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool haveFaketime() {
+  return std::system("command -v faketime >/dev/null 2>&1") == 0;
+}
+bool haveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 }  // namespace vandrel::testing

@@ -54,8 +54,17 @@ struct InstantKeyPress : KeyPress {
 
 // One operation of the file system, as a fault rule sees it.
 struct FileOperation {
-  enum Kind { OpenForReading, CreateForWriting, OpenForAppending, Delete, MoveOver, Read, Write,
-              Sync, Close } kind;
+  enum Kind {
+    OpenForReading,
+    CreateForWriting,
+    OpenForAppending,
+    Delete,
+    MoveOver,
+    Read,
+    Write,
+    Sync,
+    Close
+  } kind;
   std::string name;  // the file's name as the program gave it
   int index;         // 1 for the first operation counted
 };
