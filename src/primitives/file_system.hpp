@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,13 @@ class WritableFile {
   virtual std::uint64_t openedLength() const = 0;
 };
 
+// An exclusive lock held on a file; released when destroyed, and by the system when the process
+// dies.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -43,6 +51,10 @@ class FileSystem {
   virtual bool fileExists(const std::string& name) = 0;
   // Puts source in the place of target in one step, replacing target; source is gone after.
   virtual void moveOver(const std::string& source, const std::string& target) = 0;
+  // Locks the file, created when missing and never deleted, against every other process;
+  // waits up to wait for one that holds it, then fails with PathFileAccess.
+  virtual std::unique_ptr<FileLock> lockFile(const std::string& name,
+                                             std::chrono::milliseconds wait) = 0;
 };
 
 // Where appending starts in a file of length fileLength whose last bytes are tail: the first

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "primitives/failure.hpp"
@@ -203,6 +205,15 @@ class PosixWritableFile : public WritableFile {
   std::uint64_t openedLength_ = 0;
 };
 
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }  // closing the file gives up its lock
+
+ private:
+  int fd_;
+};
+
 int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
   int fd;
   do {
@@ -289,6 +300,8 @@ class PosixFileSystem : public FileSystem {
   void moveOver(const std::string& source, const std::string& target) override {
     std::string from = resolveName(source);
     std::string to = resolveName(target);
+    // A file that could not be rewritten is not replaced either.
+    if (::access(to.c_str(), F_OK) == 0 && ::access(to.c_str(), W_OK) != 0) failFromErrno(to);
     if (::rename(from.c_str(), to.c_str()) != 0) {
       if (errno != EXDEV) failFromErrno(from);
       moveAcrossDevices(from, to);
@@ -303,6 +316,27 @@ class PosixFileSystem : public FileSystem {
       errno = error;
       failFromErrno(to);
     }
+  }
+
+  std::unique_ptr<FileLock> lockFile(const std::string& name,
+                                     std::chrono::milliseconds wait) override {
+    std::string path = resolveName(name);
+    int fd = openChecked(path, O_RDWR | O_CREAT, false);
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int error = errno;
+      if (error != EWOULDBLOCK && error != EINTR) {
+        ::close(fd);
+        errno = error;
+        failFromErrno(path);
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        fail(FailureNumber::PathFileAccess);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::make_unique<PosixFileLock>(fd);
   }
 };
 

@@ -23,7 +23,7 @@ void closeAllFiles(OpenFiles& files) {
   closeFile(files.readCopy1);
   closeFile(files.readCopy2);
   std::optional<Failure> first;
-  for (auto* writer : {&files.workingCopy1, &files.workingCopy2, &files.bulletin}) {
+  for (auto* writer : {&files.workingCopy1, &files.workingCopy2}) {
     try {
       closeFile(*writer);
     } catch (const Failure& failure) {

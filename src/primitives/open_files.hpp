@@ -16,7 +16,6 @@ struct OpenFiles {
   std::optional<TextReader> history2;      // "KELVORIN.2"
   std::optional<TextReader> readCopy1;     // "KELVORIN.TP1" read back for a bulletin
   std::optional<TextReader> readCopy2;     // "KELVORIN.TP2" read back for a bulletin
-  std::optional<TextWriter> bulletin;
 };
 
 // Closes one file; written data reaches the disk.

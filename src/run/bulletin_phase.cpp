@@ -5,6 +5,8 @@
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/history_files.hpp"
+#include "primitives/failure.hpp"
+#include "primitives/scratch_file.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
 
@@ -30,17 +32,26 @@ const std::string& newEntryOf(Run& run, BulletinVariant variant) {
   return hasNodeColumn(variant) ? run.entries.node : run.entries.plain;
 }
 
+// The bulletin is written beside its place and then put there in one step, so a caller never
+// sees half of it and a failure leaves the old one whole.
 void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
                    const std::string& firstLine, const std::string& secondLine) {
   Console& console = run.platform.console;
-  run.files.bulletin.emplace(run.platform.fileSystem.createForWriting(entry.fileName));
+  FileSystem& fileSystem = run.platform.fileSystem;
+  if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
+  ScratchFile scratch(fileSystem, temporaryNameFor(entry.fileName));
+  TextWriter bulletin(fileSystem.createForWriting(scratch.name()));
   showScreenText(console, kCallerRead);
   run.writingStatus = std::string(kWritingFile.text) + entry.fileName;
   showScreenText(console, kWritingFile,
                  entry.fileName + std::string(entry.fileName.size() + 1, ' '));
-  writeBulletinText(*run.files.bulletin, entry, variant, run.config.bbsName,
-                    workingCopyOf(run, variant), firstLine, secondLine);
+  writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
+                    firstLine, secondLine);
+  bulletin.sync();
+  bulletin.close();
   closeAllFiles(run.files);
+  fileSystem.moveOver(scratch.name(), entry.fileName);
+  scratch.keep();
 }
 
 }  // namespace

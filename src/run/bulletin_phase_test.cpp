@@ -226,11 +226,13 @@ TEST_F(Bulletins, WriteFailureOfAPlainNodeBulletinIsABadFileName) {
   writeHistory();
   writeConfig({"OUTFILE=N.TXT /NODE"});
   writeCaller("Ada Lovelace");
-  files.rule = testing::failOn(FileOperation::Close, "N.TXT", FailureNumber::DiskFull);
+  files.rule = testing::failOn(FileOperation::Close, "N.TXT.TMP", FailureNumber::DiskFull);
   run();
   EXPECT_EQ(screen.textAt(18, 10, 23), "Bad File Name:  N.TXT!!");
   EXPECT_FALSE(exists("KELVORIN.ERR"));
   EXPECT_EQ(file("KELVORIN.2"), crlf(kOldNode));
+  EXPECT_FALSE(exists("N.TXT")) << "no half-written bulletin";
+  EXPECT_FALSE(exists("N.TXT.TMP")) << "no temporary file left behind";
 }
 
 }  // namespace

@@ -98,9 +98,11 @@ Next runTrappedStep(Run& run, TrapZone zone, const std::function<Next()>& step,
     number = numberOf(std::current_exception());
   }
   if (failure != nullptr) *failure = number;
+  run.trappedZones.push_back(zone);
   try {
     return takeRoute(run, zone, number);
   } catch (...) {
+    run.fatal = true;
     reportFatal(run, number, numberOf(std::current_exception()));
     return Next::Stop;
   }

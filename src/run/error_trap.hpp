@@ -10,9 +10,6 @@
 
 namespace vandrel {
 
-// Every step of the run belongs to one zone, which picks the trap's route when it fails.
-enum class TrapZone { ConfigOpen, DropFileCheck, PreviousHistory, PlainNodeBulletin, General };
-
 // Whether the run goes on after a step.
 enum class Next { GoOn, Stop };
 

@@ -40,6 +40,7 @@ void exitUnchanged(Run& run, std::string_view reason) {
   closeAllFiles(run.files);
   deleteIfExists(run.platform.fileSystem, kWorkingCopy1);
   deleteIfExists(run.platform.fileSystem, kWorkingCopy2);
+  run.folderLock.reset();
   pauseBeforeExit(run);
 }
 
@@ -54,6 +55,7 @@ void commitRun(Run& run) {
   commitHistoryFile(fileSystem, kWorkingCopy1, kHistoryFile1, run.keepHistory1);
   console.moveCursor(kBelowFrameRow, 1);
   commitHistoryFile(fileSystem, kWorkingCopy2, kHistoryFile2, run.keepHistory2);
+  run.folderLock.reset();
   showScreenText(console, kAllDone);
   console.moveCursor(kBelowFrameRow, 1);
   pauseBeforeExit(run);
@@ -65,6 +67,7 @@ void pauseBeforeExit(Run& run) {
 
 void endRun(Run& run) {
   closeAllFiles(run.files);
+  run.folderLock.reset();
   run.platform.console.resetAttributes();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "config/configuration.hpp"
 #include "console/console.hpp"
@@ -11,6 +14,11 @@
 #include "primitives/open_files.hpp"
 
 namespace vandrel {
+
+// Every step of the run belongs to one zone, which picks the trap's route when it fails.
+enum class TrapZone { ConfigOpen, DropFileCheck, PreviousHistory, PlainNodeBulletin, General };
+
+inline constexpr const char* kLockFile = "KELVORIN.LCK";
 
 // The outside world as one run reaches it.
 struct Platform {
@@ -36,6 +44,12 @@ struct Run {
   // A history file that exists but could not be read to its end keeps its old content.
   bool keepHistory1 = false;
   bool keepHistory2 = false;
+  // One run at a time in a folder: held from before the caller is read until the run's end.
+  std::unique_ptr<FileLock> folderLock;
+  std::chrono::milliseconds lockWait{30000};
+  // What the error trap did, for those who watch the run.
+  std::vector<TrapZone> trappedZones;
+  bool fatal = false;
 };
 
 }  // namespace vandrel

@@ -31,6 +31,7 @@ Next readConfigurationPhase(Run& run) {
 }
 
 Next readCallerPhase(Run& run) {
+  run.folderLock = run.platform.fileSystem.lockFile(kLockFile, run.lockWait);
   run.caller = readCallerRecord(run.platform.fileSystem, run.files);
   if (auto reason = checkCallerFilters(run.caller, run.config)) {
     exitUnchanged(run, *reason);
@@ -101,14 +102,17 @@ std::string configFileNameFrom(std::string_view commandTail) {
   return name.empty() ? std::string(kDefaultConfigFile) : name;
 }
 
-void runProgram(const Platform& platform, std::string_view commandTail) {
+RunReport runProgram(const Platform& platform, std::string_view commandTail,
+                     std::chrono::milliseconds lockWait) {
   Run run(platform);
+  run.lockWait = lockWait;
   runSequence(run, commandTail);
   try {
     endRun(run);
   } catch (...) {
     // The files are closed as far as they could be; the run is over either way.
   }
+  return RunReport{run.trappedZones, run.fatal};
 }
 
 }  // namespace vandrel

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_state.hpp"
 
@@ -13,7 +15,15 @@ inline constexpr std::string_view kDefaultConfigFile = "KELVORIN.CFG";
 // both ends, the default when nothing is left.
 std::string configFileNameFrom(std::string_view commandTail);
 
-// The whole run, from the command tail to its exit; it always returns.
-void runProgram(const Platform& platform, std::string_view commandTail);
+// What the error trap did during a run.
+struct RunReport {
+  std::vector<TrapZone> trappedZones;  // the zone of each failure taken, in order
+  bool fatal = false;                  // the trap itself failed
+};
+
+// The whole run, from the command tail to its exit; it always returns. A second run in the same
+// folder waits up to lockWait for the first to end.
+RunReport runProgram(const Platform& platform, std::string_view commandTail,
+                     std::chrono::milliseconds lockWait = std::chrono::seconds(30));
 
 }  // namespace vandrel

@@ -35,6 +35,8 @@ bool pathExists(const std::string& path) {
 std::map<std::string, std::string> folderContents(const std::string& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    // The lock file stays once made and holds nothing; the lock tests look at it themselves.
+    if (entry.path().filename() == "KELVORIN.LCK") continue;
     if (entry.is_regular_file()) {
       contents[fs::relative(entry.path(), folder).string()] = readFile(entry.path().string());
     }
@@ -141,6 +143,12 @@ bool FaultyFileSystem::fileExists(const std::string& name) {
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {
   check(FileOperation::MoveOver, target);
   real_->moveOver(source, target);
+}
+
+std::unique_ptr<FileLock> FaultyFileSystem::lockFile(const std::string& name,
+                                                     std::chrono::milliseconds wait) {
+  check(FileOperation::Lock, name);
+  return real_->lockFile(name, wait);
 }
 
 FaultyFileSystem::Rule failNth(int n, FailureNumber number) {

@@ -18,7 +18,7 @@ namespace vandrel::testing {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 bool pathExists(const std::string& path);
-// Every file below the folder, by its path relative to it, with its bytes.
+// Every file below the folder but the lock file, by its path relative to it, with its bytes.
 std::map<std::string, std::string> folderContents(const std::string& folder);
 // Lines joined with CR LF, each line ended by one.
 std::string crlf(const std::vector<std::string>& lines);
@@ -63,7 +63,8 @@ struct FileOperation {
     Read,
     Write,
     Sync,
-    Close
+    Close,
+    Lock
   } kind;
   std::string name;  // the file's name as the program gave it
   int index;         // 1 for the first operation counted
@@ -81,6 +82,8 @@ class FaultyFileSystem : public FileSystem {
   void deleteFile(const std::string& name) override;
   bool fileExists(const std::string& name) override;
   void moveOver(const std::string& source, const std::string& target) override;
+  std::unique_ptr<FileLock> lockFile(const std::string& name,
+                                     std::chrono::milliseconds wait) override;
 
   // Counts the operation and fails it when the rule says so.
   void check(FileOperation::Kind kind, const std::string& name);
