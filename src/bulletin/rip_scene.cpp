@@ -1,6 +1,9 @@
 #include "bulletin/rip_scene.hpp"
 
+#include <optional>
+
 #include "primitives/failure.hpp"
+#include "primitives/scratch_file.hpp"
 #include "primitives/text_file.hpp"
 
 namespace vandrel {
@@ -25,21 +28,13 @@ void combine(FileSystem& fileSystem, const std::string& bulletinName) {
   fileSystem.moveOver(kScratchName, bulletinName);
 }
 
-void deleteIfExists(FileSystem& fileSystem, const std::string& name) {
-  if (fileSystem.fileExists(name)) fileSystem.deleteFile(name);
-}
-
-// Combining and the clean-up after it show nothing and report no failure.
-void combineQuietly(FileSystem& fileSystem, const std::string& bulletinName, bool ownScene) {
+// Combining shows nothing and reports no failure; the scratch file goes with its guard.
+void combineQuietly(FileSystem& fileSystem, const std::string& bulletinName) {
+  ScratchFile scratch(fileSystem, kScratchName);
   try {
     combine(fileSystem, bulletinName);
   } catch (const Failure&) {
     // The bulletin keeps the text it had.
-  }
-  try {
-    deleteIfExists(fileSystem, kScratchName);
-    if (ownScene) deleteIfExists(fileSystem, kSceneName);
-  } catch (const Failure&) {
   }
 }
 
@@ -60,6 +55,9 @@ void prependRipScene(FileSystem& fileSystem, const std::string& bulletinName,
                      std::string_view bbsName) {
   TextWriter scene(fileSystem.openForAppending(kSceneName));
   bool ownScene = scene.openedLength() < 2;
+  // The default scene is written for this bulletin alone and deleted again, whatever happens.
+  std::optional<ScratchFile> defaultScene;
+  if (ownScene) defaultScene.emplace(fileSystem, kSceneName);
   scene.close();
   if (ownScene) {
     fileSystem.deleteFile(kSceneName);
@@ -67,7 +65,7 @@ void prependRipScene(FileSystem& fileSystem, const std::string& bulletinName,
     for (const std::string& line : defaultRipScene(bbsName)) fresh.writeTextLine(line);
     fresh.close();
   }
-  combineQuietly(fileSystem, bulletinName, ownScene);
+  combineQuietly(fileSystem, bulletinName);
 }
 
 }  // namespace vandrel

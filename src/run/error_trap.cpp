@@ -98,7 +98,7 @@ Next runTrappedStep(Run& run, TrapZone zone, const std::function<Next()>& step,
     number = numberOf(std::current_exception());
   }
   if (failure != nullptr) *failure = number;
-  run.trappedZones.push_back(zone);
+  run.trapped.push_back(TrappedFailure{zone, number});
   try {
     return takeRoute(run, zone, number);
   } catch (...) {

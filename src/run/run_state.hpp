@@ -10,6 +10,7 @@
 #include "history/caller.hpp"
 #include "history/entries.hpp"
 #include "primitives/clock.hpp"
+#include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
 #include "primitives/open_files.hpp"
 
@@ -17,6 +18,12 @@ namespace vandrel {
 
 // Every step of the run belongs to one zone, which picks the trap's route when it fails.
 enum class TrapZone { ConfigOpen, DropFileCheck, PreviousHistory, PlainNodeBulletin, General };
+
+// A failure the error trap took, with the zone of the step that failed.
+struct TrappedFailure {
+  TrapZone zone;
+  FailureNumber number;
+};
 
 inline constexpr const char* kLockFile = "KELVORIN.LCK";
 
@@ -48,7 +55,7 @@ struct Run {
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};
   // What the error trap did, for those who watch the run.
-  std::vector<TrapZone> trappedZones;
+  std::vector<TrappedFailure> trapped;
   bool fatal = false;
 };
 

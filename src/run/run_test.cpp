@@ -156,7 +156,7 @@ TEST_F(RunSequence, FailedCommitKeepsTheOldHistory) {
   writeCaller("Ada Lovelace");
   testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
   testing::writeFile(folder.file("KELVORIN.2"), "old node\r\n");
-  files.rule = testing::failOn(FileOperation::MoveOver, "KELVORIN.1", FailureNumber::DeviceIo);
+  files.rule = testing::failOn(FileOperation::MoveOver, "KELVORIN.TP1", FailureNumber::DeviceIo);
   run();
   expectText(23, 1, "Error  57  occurred at 09:05:00 on 03-07-2026!!", kBrightWhite);
   EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");

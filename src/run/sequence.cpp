@@ -112,7 +112,7 @@ RunReport runProgram(const Platform& platform, std::string_view commandTail,
   } catch (...) {
     // The files are closed as far as they could be; the run is over either way.
   }
-  return RunReport{run.trappedZones, run.fatal};
+  return RunReport{run.trapped, run.fatal};
 }
 
 }  // namespace vandrel

@@ -17,8 +17,8 @@ std::string configFileNameFrom(std::string_view commandTail);
 
 // What the error trap did during a run.
 struct RunReport {
-  std::vector<TrapZone> trappedZones;  // the zone of each failure taken, in order
-  bool fatal = false;                  // the trap itself failed
+  std::vector<TrappedFailure> trapped;  // each failure taken, in order
+  bool fatal = false;                   // the trap itself failed
 };
 
 // The whole run, from the command tail to its exit; it always returns. A second run in the same

@@ -50,8 +50,9 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "vandrel-test-XXXXXX").string();
+TempFolder::TempFolder(const std::string& base) {
+  fs::path root = base.empty() ? fs::temp_directory_path() : fs::path(base);
+  std::string pattern = (root / "vandrel-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   previous_ = fs::current_path().string();
@@ -141,7 +142,7 @@ bool FaultyFileSystem::fileExists(const std::string& name) {
 }
 
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {
-  check(FileOperation::MoveOver, target);
+  check(FileOperation::MoveOver, source);
   real_->moveOver(source, target);
 }
 

@@ -26,7 +26,8 @@ std::string crlf(const std::vector<std::string>& lines);
 // A fresh folder that is removed again, with the process's current folder inside it meanwhile.
 class TempFolder {
  public:
-  TempFolder();
+  // In the system's temporary folder, or below base when one is given.
+  explicit TempFolder(const std::string& base = "");
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -66,7 +67,7 @@ struct FileOperation {
     Close,
     Lock
   } kind;
-  std::string name;  // the file's name as the program gave it
+  std::string name;  // the file's name as the program gave it; for a move, the source
   int index;         // 1 for the first operation counted
 };
 
