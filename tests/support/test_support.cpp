@@ -216,6 +216,33 @@ ProcessResult runVandrel(const std::string& folder, const std::vector<std::strin
   return result;
 }
 
+int startVandrel(const std::string& folder) {
+  int input[2];
+  if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(input[0], 0);
+    ::close(input[1]);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execl(VANDREL_BINARY, VANDREL_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  ssize_t ignored = ::write(input[1], "x", 1);
+  (void)ignored;
+  ::close(input[1]);
+  return pid;
+}
+
+int waitForExit(int pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 bool haveFaketime() {
   return std::system("command -v faketime >/dev/null 2>&1") == 0;
 }

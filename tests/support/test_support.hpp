@@ -113,6 +113,12 @@ ProcessResult runVandrel(const std::string& folder, const std::vector<std::strin
                          const std::string& input = "x", const std::string& fakeTime = "",
                          const std::vector<std::string>& environment = {});
 
+// Starts the real binary in folder with a byte waiting on its standard input and its output
+// thrown away; returns its process id.
+int startVandrel(const std::string& folder);
+// Waits for the process; its exit code, or 128 plus the signal that ended it.
+int waitForExit(int pid);
+
 bool haveFaketime();
 bool haveTmux();
 
