@@ -6,10 +6,15 @@ namespace vandrel {
 
 CallerRecord readCallerRecord(FileSystem& fileSystem, OpenFiles& files) {
   files.dropFile.emplace(fileSystem.openForReading(std::string(kDropFileName)));
-  TextReader& drop = *files.dropFile;
+  CallerRecord caller = readCallerLines(*files.dropFile);
+  closeAllFiles(files);
+  return caller;
+}
+
+CallerRecord readCallerLines(TextReader& dropFile) {
   CallerRecord caller;
   for (int line = 1; line <= 15; ++line) {
-    std::string text = drop.readTextLine();
+    std::string text = dropFile.readTextLine();
     switch (line) {
       case 4:
         caller.node = std::move(text);
@@ -27,7 +32,6 @@ CallerRecord readCallerRecord(FileSystem& fileSystem, OpenFiles& files) {
         break;  // read past and dropped, the password of line 14 among them
     }
   }
-  closeAllFiles(files);
   return caller;
 }
 

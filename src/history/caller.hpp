@@ -28,6 +28,9 @@ inline constexpr std::string_view kBypassedReason = "Person's Security Level mar
 // password, is read past and never kept. Fewer than 15 lines fail with ReadPastEnd.
 CallerRecord readCallerRecord(FileSystem& fileSystem, OpenFiles& files);
 
+// The same from an open drop file.
+CallerRecord readCallerLines(TextReader& dropFile);
+
 // The reason the caller is left out of the history, or nothing when the caller is listed.
 std::optional<std::string_view> checkCallerFilters(const CallerRecord& caller,
                                                    const Configuration& config);

@@ -1,0 +1,23 @@
+// The line reader and the configuration reader on any bytes.
+#include <cstdint>
+
+#include "config/configuration.hpp"
+#include "memory_files.hpp"
+#include "primitives/failure.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vandrel;
+  TextReader reader(std::make_unique<fuzzing::MemoryReadable>(data, size));
+  auto config = std::make_unique<Configuration>();
+  std::string unknownLine;
+  try {
+    readConfiguration(reader, *config, unknownLine);
+  } catch (const Failure& failure) {
+    // A table of more than 99 entries is the only failure a configuration can cause.
+    if (failure.number != FailureNumber::IndexOutOfRange) __builtin_trap();
+  }
+  if (config->outputFileCount > 99 || config->excludeCount > 99 || config->bypassCount > 99) {
+    __builtin_trap();
+  }
+  return 0;
+}

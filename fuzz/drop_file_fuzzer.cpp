@@ -1,0 +1,60 @@
+// A DOOR.SYS of any bytes through the intake, the filters, the history entries and a bulletin
+// whose working copy is the same bytes after the new entry.
+#include <cstdint>
+
+#include "bulletin/bulletin_writer.hpp"
+#include "config/list_values.hpp"
+#include "history/caller.hpp"
+#include "history/entries.hpp"
+#include "memory_files.hpp"
+#include "primitives/failure.hpp"
+
+namespace {
+
+struct StillClock : vandrel::Clock {
+  vandrel::LocalTime now() override { return {2026, 3, 7, 23, 59, 59, 500000}; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vandrel;
+  static auto config = [] {
+    auto made = std::make_unique<Configuration>();
+    parseExcludeLine("EXCLUDE=SYSOP, GUEST", *made);
+    parseBypassLine("BYPASS=10,&H20,1E2", *made);
+    parseOutputFileLine("OUTFILE=B.TXT /@CODE /NODE /@CLS /@PAUSE", *made);
+    return made;
+  }();
+  StillClock clock;
+  HistoryEntries entries;
+  try {
+    TextReader drop(std::make_unique<fuzzing::MemoryReadable>(data, size));
+    CallerRecord caller = readCallerLines(drop);
+    checkCallerFilters(caller, *config);
+    entries = formatHistoryEntries(caller, clock);
+  } catch (const Failure& failure) {
+    // Too few lines, or a name or node too long for its column.
+    if (failure.number != FailureNumber::ReadPastEnd &&
+        failure.number != FailureNumber::BadArgument) {
+      __builtin_trap();
+    }
+    return 0;
+  }
+  if (entries.plain.size() < 43 || entries.node.size() < 50) __builtin_trap();
+  for (BulletinVariant variant : {BulletinVariant::Plain, BulletinVariant::PlainNode,
+                                  BulletinVariant::Coded, BulletinVariant::CodedNode}) {
+    TextReader copy(std::make_unique<fuzzing::MemoryReadable>(data, size));
+    std::string firstLine, secondLine;
+    if (!copy.atEndOfFile()) {
+      isRepeatCaller(copy, hasNodeColumn(variant) ? entries.node : entries.plain, firstLine,
+                     secondLine);
+    }
+    auto sink = std::make_unique<fuzzing::CountingWritable>();
+    TextWriter bulletin(std::move(sink));
+    writeBulletinText(bulletin, config->outputFiles[1], variant, "Fuzz", copy, firstLine,
+                      secondLine);
+    bulletin.close();
+  }
+  return 0;
+}

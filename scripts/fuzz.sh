@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the fuzzers with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and runs each
+# for the given number of seconds on a corpus seeded from the test fixtures.
+set -euo pipefail
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANDREL_SANITIZE=ON -DVANDREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target config_fuzzer drop_file_fuzzer
+mkdir -p "$build/corpus/config" "$build/corpus/drop_file"
+find "$root/tests/golden" "$root/examples" -iname '*.cfg' -exec cp {} "$build/corpus/config/" \;
+cp "$root"/tests/fixtures/doorsys/*.sys "$build/corpus/drop_file/"
+for fuzzer in config drop_file; do
+  echo "== ${fuzzer}_fuzzer for ${seconds}s"
+  "$build/${fuzzer}_fuzzer" -max_total_time="$seconds" -max_len=100000 -print_final_stats=1 \
+    "$build/corpus/$fuzzer" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true
+  # libFuzzer leaves a crash-* file behind when it finds something.
+  if ls "$build"/crash-* "$root"/crash-* >/dev/null 2>&1; then echo "a fuzzer found a crash"; exit 1; fi
+done
