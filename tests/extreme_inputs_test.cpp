@@ -1,0 +1,82 @@
+// Inputs of extreme size and content through the real binary: each ends as any other input
+// does, without a crash.
+#include <gtest/gtest.h>
+
+#include "support/run_fixture.hpp"
+
+namespace vandrel {
+namespace {
+
+using testing::crlf;
+using testing::readFile;
+using testing::writeFile;
+
+class ExtremeInputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::haveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  }
+  testing::ProcessResult vandrel() {
+    return testing::runVandrel(folder.path(), {}, "x", "2026-03-07 09:05:00");
+  }
+  testing::TempFolder folder;
+};
+
+TEST_F(ExtremeInputs, AHundredMegabyteHistoryLineIsCarriedOverWhole) {
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=A.TXT", "OUTFILE=B.TXT /@CODE /NODE"}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  std::string huge(100 * 1024 * 1024, 'h');
+  writeFile(folder.file("KELVORIN.1"), huge + "\r\nlast\r\n");
+  writeFile(folder.file("KELVORIN.2"), "short\r\n");
+  auto result = vandrel();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.output.find("All done!"), std::string::npos) << result.output;
+  std::string plain = readFile(folder.file("KELVORIN.1"));
+  EXPECT_EQ(plain,
+            "Ada Lovelace                09:05   03-07  Media, PA\r\n" + huge + "\r\nlast\r\n");
+  std::string bulletin = readFile(folder.file("A.TXT"));
+  ASSERT_GT(bulletin.size(), plain.size());
+  EXPECT_EQ(bulletin.substr(bulletin.size() - plain.size()), plain)
+      << "the data lines are the history";
+}
+
+TEST_F(ExtremeInputs, TenMegabyteDropFileLinesEndThroughTheTrap) {
+  writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=A.TXT\r\n");
+  std::vector<std::string> lines(20, std::string(10 * 1024 * 1024, 'd'));
+  writeFile(folder.file("DOOR.SYS"), crlf(lines));
+  auto result = vandrel();
+  EXPECT_EQ(result.exitCode, 0);
+  // The name is far over its 28 characters.
+  EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")),
+            "Error  5  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.1")));
+}
+
+TEST_F(ExtremeInputs, NulAndCodePageBytesEverywhere) {
+  std::string high;
+  for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
+  std::string nul(1, '\0');
+  writeFile(folder.file("KELVORIN.CFG"), "BBSNAME=" + high.substr(0, 20) + nul + "\x1b[2J" +
+                                             "\r\n" + nul + "OUTFILE=A.TXT" + nul + " /NODE\r\n");
+  std::vector<std::string> door(15, nul + high.substr(40, 10) + nul);
+  door[9] = "J" + nul + "\x82r\xF4me " + nul + "\x1b]0;x\x07";  // name with NUL and escapes
+  door[3] = nul + "7" + nul;
+  writeFile(folder.file("DOOR.SYS"), crlf(door));
+  writeFile(folder.file("KELVORIN.1"), nul + high + "\r\n" + nul);
+  writeFile(folder.file("KELVORIN.2"), high + nul + "\r\n");
+  auto result = vandrel();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.output.find("All done!"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << "no escape reaches the output";
+  std::string node = readFile(folder.file("KELVORIN.2"));
+  std::string name = "J\x82r\xF4me \x1b]0;x\x07";
+  name.resize(28, ' ');
+  EXPECT_EQ(node.substr(0, 28), name);
+  EXPECT_EQ(node.substr(43, 7), " 7     ");
+  EXPECT_EQ(node.substr(node.find("\r\n") + 2), high + "\r\n");
+  EXPECT_NE(readFile(folder.file("A.TXT")).find(high.substr(0, 20) + "\x1b[2J \xB3"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vandrel
