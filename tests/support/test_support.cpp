@@ -189,6 +189,8 @@ ProcessResult runVandrel(const std::string& folder, const std::vector<std::strin
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     ::setenv("LANG", "C.UTF-8", 1);
+    // faketime preloads its library, which a sanitized binary must be told to allow.
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
