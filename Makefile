@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test test-sanitize demo fuzz clean
+.PHONY: all build test test-sanitize demo fuzz bench clean
 
 all: build
 
@@ -27,6 +27,12 @@ test-sanitize:
 FUZZ_SECONDS ?= 60
 fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# Times whole runs over large histories against plain cat commands (see bench/bench.py).
+bench:
+	cmake -S . -B build-release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-release --parallel $(JOBS)
+	python3 bench/bench.py build-release/vandrel
 
 demo: build
 	scripts/demo.sh $(BUILD_DIR)/vandrel

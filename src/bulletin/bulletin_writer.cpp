@@ -78,13 +78,13 @@ void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, Bulle
   bulletin.writeTextLine((coded ? "@0C@" : "") + columnRule(node));
 
   std::string_view lead = coded ? "@0B@" : "";
-  auto writeData = [&](const std::string& line) {
+  auto writeData = [&](std::string_view line) {
     bulletin.writeBytes(lead);
     bulletin.writeTextLine(line);
   };
   if (!firstLine.empty()) writeData(firstLine);
   if (!secondLine.empty()) writeData(secondLine);
-  while (!workingCopy.atEndOfFile()) writeData(workingCopy.readTextLine());
+  while (!workingCopy.atEndOfFile()) writeData(workingCopy.nextLine());
 
   if (isSet(entry.pauseFlag)) {
     bulletin.writeTextLine("");

@@ -19,7 +19,7 @@ void copyOlderEntries(FileSystem& fileSystem, HistoryPair pair, float numKeep, O
   double limit = numKeep;
   if (limit == 1) return;
   for (double counter = 1; !history->atEndOfFile();) {
-    copy.writeTextLine(history->readTextLine());
+    copy.writeTextLine(history->nextLine());
     counter += 1;
     if (counter == limit) return;
   }

@@ -1,5 +1,7 @@
 #include "primitives/text_file.hpp"
 
+#include <cstring>
+
 #include "primitives/failure.hpp"
 
 namespace vandrel {
@@ -21,6 +23,9 @@ bool TextReader::fill() {
     ended_ = true;
     return false;
   }
+  // Lines of a buffer without NUL or Ctrl-Z bytes can be cut out where they stand.
+  plain_ = std::memchr(buffer_.get(), '\0', end_) == nullptr &&
+           std::memchr(buffer_.get(), kCtrlZ, end_) == nullptr;
   return true;
 }
 
@@ -34,15 +39,37 @@ bool TextReader::atEndOfFile() {
   return false;
 }
 
-std::string TextReader::readTextLine() {
+std::string TextReader::readTextLine() { return std::string(nextLine()); }
+
+std::string_view TextReader::nextLine() {
   if (atEndOfFile()) fail(FailureNumber::ReadPastEnd);
-  std::string line;
+  if (plain_) {
+    const char* start = buffer_.get() + begin_;
+    const char* stop = buffer_.get() + end_;
+    auto* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(stop - start)));
+    const char* limit = lf != nullptr ? lf : stop;
+    auto* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
+    if (cr != nullptr && cr + 1 < stop) {
+      begin_ = static_cast<std::size_t>(cr + 1 - buffer_.get());
+      if (cr[1] == '\n') ++begin_;
+      return std::string_view(start, static_cast<std::size_t>(cr - start));
+    }
+    if (cr == nullptr && lf != nullptr) {
+      begin_ = static_cast<std::size_t>(lf + 1 - buffer_.get());
+      return std::string_view(start, static_cast<std::size_t>(lf - start));
+    }
+  }
+  return collectLine();
+}
+
+std::string_view TextReader::collectLine() {
+  line_.clear();
   while (fill()) {
     const char* start = buffer_.get() + begin_;
     const char* stop = buffer_.get() + end_;
     const char* at = start;
     while (at < stop && *at != '\r' && *at != '\n' && *at != '\0' && *at != kCtrlZ) ++at;
-    line.append(start, at);
+    line_.append(start, at);
     begin_ += static_cast<std::size_t>(at - start);
     if (at == stop) continue;
     char c = *at;
@@ -51,12 +78,12 @@ std::string TextReader::readTextLine() {
     if (c == kCtrlZ) {
       ended_ = true;
       begin_ = end_ = 0;
-      return line;
+      return line_;
     }
     if (c == '\r' && fill() && buffer_[begin_] == '\n') ++begin_;
-    return line;
+    return line_;
   }
-  return line;
+  return line_;
 }
 
 std::string_view TextReader::readChunk() {
@@ -98,10 +125,12 @@ void TextWriter::writeBytes(std::string_view bytes) {
 
 void TextWriter::flushBuffer() {
   if (buffer_.empty()) return;
-  std::string pending;
-  pending.swap(buffer_);
-  buffer_.reserve(kBufferSize);
-  file_->write(pending);
+  // What could not be written is given up, so that closing after a failure does not fail again.
+  struct Clear {
+    std::string& buffer;
+    ~Clear() { buffer.clear(); }
+  } clear{buffer_};
+  file_->write(buffer_);
 }
 
 void TextWriter::sync() {

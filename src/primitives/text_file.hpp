@@ -18,6 +18,8 @@ class TextReader {
   bool atEndOfFile();
   // The next line without its line end; fails with ReadPastEnd when atEndOfFile holds.
   std::string readTextLine();
+  // The same as a view that stays valid until the next read.
+  std::string_view nextLine();
   // The remaining bytes up to the physical end or the first Ctrl-Z, a buffer at a time; returns
   // an empty view at the end.
   std::string_view readChunk();
@@ -25,12 +27,16 @@ class TextReader {
  private:
   // Refills the buffer when it is used up; false at the end of the file.
   bool fill();
+  // A line that crosses the buffer's end or holds NUL or Ctrl-Z bytes, byte by byte.
+  std::string_view collectLine();
 
   std::unique_ptr<ReadableFile> file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;  // the physical end or a Ctrl-Z has been reached
+  bool plain_ = false;  // the buffer holds no NUL and no Ctrl-Z
+  std::string line_;
 };
 
 // Writes a text file through a 64 KiB buffer; every line ends with CR LF.

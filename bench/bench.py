@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Times whole runs of vandrel against plain cat commands that move the same bytes.
+
+For each history size it reports the median time of a run and of the baseline, their ratio, the
+run's peak resident memory and its system-call count; then a small run against /bin/true.
+"""
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BINARY = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-release/vandrel")
+SIZES = [int(s) for s in os.environ.get("BENCH_SIZES", "10000 100000 1000000").split()]
+REPEATS = int(os.environ.get("BENCH_REPEATS", "5"))
+# In memory where the system has such a folder: the disk's own flush time is not the program's.
+WHERE = os.environ.get("BENCH_DIR") or ("/dev/shm" if os.path.isdir("/dev/shm") else None)
+
+CONFIG = [
+    "BBSNAME=Benchmark BBS",
+    "OUTFILE=PLAIN.TXT",
+    "OUTFILE=NODE.TXT /NODE",
+    "OUTFILE=CODED.TXT /@CODE /@CLS /@PAUSE",
+    "OUTFILE=CODEDN.TXT /@CODE /NODE",
+    "OUTFILE=SCENE.RIP /NODE",
+]
+# Which working copy each bulletin is made from, in the order of the configuration.
+BULLETIN_SOURCES = [("PLAIN.TXT", 1), ("NODE.TXT", 2), ("CODED.TXT", 1), ("CODEDN.TXT", 2),
+                    ("SCENE.RIP", 2)]
+
+
+def crlf(lines):
+    return "".join(line + "\r\n" for line in lines).encode("latin-1")
+
+
+def door_sys():
+    lines = ["0"] * 52
+    lines[0], lines[3], lines[9], lines[10], lines[14] = "COM1:", "1", "New Caller", "Bench, BC", "50"
+    return crlf(lines)
+
+
+def write_histories(folder, entries):
+    with open(os.path.join(folder, "KELVORIN.1"), "wb") as plain, \
+         open(os.path.join(folder, "KELVORIN.2"), "wb") as node:
+        for start in range(0, entries, 10000):
+            count = min(10000, entries - start)
+            names = [("Caller %d" % (start + i)).ljust(28) for i in range(count)]
+            plain.write(crlf(n + "21:14   03-06  Somewhere, ST" for n in names))
+            node.write(crlf(n + "21:14   03-06   1     Somewhere, ST" for n in names))
+
+
+def make_folder(root, entries, config):
+    folder = os.path.join(root, "run-%d" % entries)
+    os.makedirs(folder)
+    with open(os.path.join(folder, "KELVORIN.CFG"), "wb") as f:
+        f.write(crlf(config))
+    with open(os.path.join(folder, "DOOR.SYS"), "wb") as f:
+        f.write(door_sys())
+    write_histories(folder, entries)
+    saved = os.path.join(root, "saved-%d" % entries)
+    os.makedirs(saved)
+    for name in ("KELVORIN.1", "KELVORIN.2"):
+        shutil.copy(os.path.join(folder, name), saved)
+    return folder, saved
+
+
+def restore(folder, saved):
+    for name in ("KELVORIN.1", "KELVORIN.2"):
+        shutil.copy(os.path.join(saved, name), os.path.join(folder, name))
+
+
+def timed(command, folder):
+    """Seconds of one run, its final pause ended at once by a byte on standard input."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, cwd=folder, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        process.stdin.write(b"x")
+        process.stdin.close()
+    except BrokenPipeError:
+        pass  # /bin/true does not wait for it
+    status = process.wait()
+    seconds = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit("%s failed" % command)
+    return seconds
+
+
+def peak_memory(command, folder):
+    """The run's peak resident memory in KiB, read from /proc during its final pause.
+
+    The pause is left to run its second, so the high-water mark of the whole run can be read
+    while the process still exists (a forked child's own counter would start at the size of
+    this script)."""
+    process = subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peak = 0
+    while process.poll() is None:
+        try:
+            with open("/proc/%d/status" % process.pid) as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+        time.sleep(0.01)
+    return peak
+
+
+def baseline_script():
+    """cat commands that read and write what a run reads and writes."""
+    cats = ["cat KELVORIN.1 > B.TP1", "cat KELVORIN.2 > B.TP2"]
+    for name, copy in BULLETIN_SOURCES:
+        cats.append("cat B.TP%d > B-%s" % (copy, name))
+    cats.append("cat B-SCENE.RIP > B-TEMP.RIP")
+    cats += ["cat B.TP1 > B.1", "cat B.TP2 > B.2"]
+    return " && ".join(cats)
+
+
+def syscalls(command, folder):
+    if not shutil.which("strace"):
+        return None
+    out = subprocess.run(["strace", "-f", "-c", "-o", "/dev/stdout", *command], cwd=folder,
+                         input=b"x", stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    for line in out.decode().splitlines():
+        if line.strip().endswith("total"):
+            return int(line.split()[3])
+    return None
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="vandrel-bench-", dir=WHERE)
+    try:
+        print("vandrel benchmark in %s (%d runs each, medians)" % (root, REPEATS))
+        print("%10s %10s %10s %7s %10s %9s" % ("entries", "run s", "cat s", "ratio", "peak KiB",
+                                                "syscalls"))
+        results = {}
+        for entries in SIZES:
+            folder, saved = make_folder(root, entries, CONFIG)
+            runs, copies = [], []
+            for _ in range(REPEATS):
+                restore(folder, saved)
+                runs.append(timed([BINARY], folder))
+                restore(folder, saved)
+                copies.append(timed(["sh", "-c", baseline_script()], folder))
+            restore(folder, saved)
+            peak = peak_memory([BINARY], folder)
+            restore(folder, saved)
+            calls = syscalls([BINARY], folder)
+            run, copy = statistics.median(runs), statistics.median(copies)
+            results[entries] = run
+            print("%10d %10.4f %10.4f %7.2f %10d %9s" % (entries, run, copy, run / copy, peak,
+                                                         calls if calls is not None else "n/a"))
+            shutil.rmtree(folder)
+            shutil.rmtree(saved)
+        if 100000 in results and 1000000 in results:
+            print("growth from 100 000 to 1 000 000 entries: %.2f times" %
+                  (results[1000000] / results[100000]))
+
+        small, saved = make_folder(root, 20, ["BBSNAME=Small", "NUMKEEP=20", *CONFIG[1:5]])
+        runs, trues = [], []
+        for _ in range(max(REPEATS, 21)):
+            restore(small, saved)
+            runs.append(timed([BINARY], small))
+            trues.append(timed(["/bin/true"], small))
+        run, true = statistics.median(runs), statistics.median(trues)
+        print("small run (NUMKEEP 20, four bulletins): %.5f s, /bin/true %.5f s, ratio %.2f" %
+              (run, true, run / true))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
