@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test test-sanitize demo fuzz bench clean
+.PHONY: all build test test-sanitize test-windows demo fuzz bench install package clean
 
 all: build
 
@@ -23,6 +23,10 @@ test-sanitize:
 	cmake --build build-sanitize --parallel $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure --parallel $(JOBS)
 
+# vandrel.exe cross-built with mingw-w64, its end-to-end tests run under wine.
+test-windows:
+	scripts/test-windows.sh
+
 # The fuzzers, each for FUZZ_SECONDS seconds.
 FUZZ_SECONDS ?= 60
 fuzz:
@@ -38,4 +42,4 @@ demo: build
 	scripts/demo.sh $(BUILD_DIR)/vandrel
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-fuzz
+	rm -rf $(BUILD_DIR) build-sanitize build-fuzz build-release build-windows build-wine

@@ -39,16 +39,20 @@ bool TextReader::atEndOfFile() {
   return false;
 }
 
-std::string TextReader::readTextLine() { return std::string(nextLine()); }
+std::string TextReader::readTextLine() {
+  return std::string(nextLine());
+}
 
 std::string_view TextReader::nextLine() {
   if (atEndOfFile()) fail(FailureNumber::ReadPastEnd);
   if (plain_) {
     const char* start = buffer_.get() + begin_;
     const char* stop = buffer_.get() + end_;
-    auto* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(stop - start)));
+    auto* lf =
+        static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(stop - start)));
     const char* limit = lf != nullptr ? lf : stop;
-    auto* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
+    auto* cr =
+        static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
     if (cr != nullptr && cr + 1 < stop) {
       begin_ = static_cast<std::size_t>(cr + 1 - buffer_.get());
       if (cr[1] == '\n') ++begin_;

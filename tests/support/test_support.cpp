@@ -212,6 +212,10 @@ ProcessResult runVandrel(const std::string& folder, const std::vector<std::strin
     result.output.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fromChild[0]);
+  // Windows ends the lines of a log with CR LF; the texts are what the tests look at.
+  for (std::size_t at; (at = result.output.find("\r\n")) != std::string::npos;) {
+    result.output.erase(at, 1);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Cross-builds vandrel.exe with mingw-w64 and runs the end-to-end tests against it under wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+windows="$root/build-windows"
+cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$windows" --parallel "$jobs"
+if x86_64-w64-mingw32-objdump -p "$windows/vandrel.exe" | grep -i "DLL Name" |
+   grep -viE "kernel32|msvcrt|advapi32|user32|ntdll|ucrtbase|api-ms-win"; then
+  echo "vandrel.exe needs a DLL that Windows does not have"; exit 1
+fi
+
+export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all
+[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
+wrapper="$windows/vandrel-under-wine"
+printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\nexec wine "%s" "$@"\n' \
+  "$WINEPREFIX" "$windows/vandrel.exe" >"$wrapper"
+chmod +x "$wrapper"
+
+tests="$root/build-wine"
+cmake -S "$root" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANDREL_TEST_BINARY="$wrapper" >/dev/null
+cmake --build "$tests" --parallel "$jobs" --target vandrel_tests
+# The tests that start the program; the others test code that vandrel.exe shares with Linux.
+ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" \
+  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety)\.' "$@"

@@ -1,0 +1,117 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "console/console.hpp"
+#include "console/terminal_console.hpp"
+
+namespace vandrel {
+
+namespace {
+
+// The console in virtual-terminal mode with UTF-8 output, given back as found at the end.
+class WindowsTerminalConsole : public TerminalConsole {
+ public:
+  WindowsTerminalConsole(HANDLE out, DWORD savedMode)
+      : TerminalConsole(stdout, true),
+        out_(out),
+        savedMode_(savedMode),
+        savedCodePage_(::GetConsoleOutputCP()) {
+    ::SetConsoleMode(out_,
+                     savedMode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT);
+    ::SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+  }
+  ~WindowsTerminalConsole() override {
+    std::fflush(stdout);
+    ::SetConsoleOutputCP(savedCodePage_);
+    ::SetConsoleMode(out_, savedMode_);
+  }
+
+ private:
+  HANDLE out_;
+  DWORD savedMode_;
+  UINT savedCodePage_;
+};
+
+class WindowsKeyPress : public KeyPress {
+ public:
+  bool waitForKey(std::chrono::milliseconds limit) override {
+    HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+    DWORD mode;
+    if (in != nullptr && in != INVALID_HANDLE_VALUE && ::GetConsoleMode(in, &mode)) {
+      return waitOnConsole(in, deadline);
+    }
+    return waitOnInput(in, deadline);
+  }
+
+ private:
+  static DWORD left(ULONGLONG deadline) {
+    ULONGLONG now = ::GetTickCount64();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+  }
+
+  // A key pressed on the console; other console events are passed over.
+  static bool waitOnConsole(HANDLE in, ULONGLONG deadline) {
+    for (DWORD wait; (wait = left(deadline)) > 0;) {
+      if (::WaitForSingleObject(in, wait) != WAIT_OBJECT_0) return false;
+      INPUT_RECORD record;
+      DWORD read = 0;
+      if (!::ReadConsoleInputW(in, &record, 1, &read) || read == 0) continue;
+      if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return true;
+    }
+    return false;
+  }
+
+  struct Reader {
+    HANDLE input;
+    HANDLE gotByte;  // set once a byte has been read
+  };
+
+  static DWORD WINAPI readOneByte(LPVOID argument) {
+    auto* reader = static_cast<Reader*>(argument);
+    char byte;
+    DWORD read = 0;
+    if (::ReadFile(reader->input, &byte, 1, &read, nullptr) && read == 1)
+      ::SetEvent(reader->gotByte);
+    return 0;
+  }
+
+  // Any byte of redirected input counts as a key; its end is none. A pipe cannot be waited on,
+  // so a thread of its own reads it while this one waits.
+  static bool waitOnInput(HANDLE in, ULONGLONG deadline) {
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+      ::Sleep(left(deadline));
+      return false;
+    }
+    // The reader may outlive the wait; it ends with the process.
+    static Reader reader{in, ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE thread = ::CreateThread(nullptr, 0, readOneByte, &reader, 0, nullptr);
+    if (thread == nullptr) {
+      ::Sleep(left(deadline));
+      return false;
+    }
+    ::CloseHandle(thread);
+    return ::WaitForSingleObject(reader.gotByte, left(deadline)) == WAIT_OBJECT_0;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Console> makeRealConsole() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode)) {
+    return std::make_unique<WindowsTerminalConsole>(out, mode);
+  }
+  return std::make_unique<PlainConsole>(stdout);
+}
+
+std::unique_ptr<KeyPress> makeRealKeyPress() {
+  return std::make_unique<WindowsKeyPress>();
+}
+
+}  // namespace vandrel

@@ -1,0 +1,265 @@
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "primitives/failure.hpp"
+#include "primitives/file_system.hpp"
+
+namespace vandrel {
+
+namespace {
+
+// Names are code page 437 bytes, as DOS wrote them; Windows wants UTF-16.
+std::wstring wideName(const std::string& name) {
+  if (name.empty()) fail(FailureNumber::BadFileNameOrNumber);
+  if (name.find('\0') != std::string::npos) fail(FailureNumber::BadFileName);
+  int length =
+      ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+  return wide;
+}
+
+FailureNumber failureFromError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return FailureNumber::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return FailureNumber::PathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DIRECTORY:
+      return FailureNumber::PathFileAccess;
+    case ERROR_WRITE_PROTECT:
+      return FailureNumber::PermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FailureNumber::DiskFull;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return FailureNumber::TooManyFiles;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_PATHNAME:
+      return FailureNumber::BadFileName;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return FailureNumber::OutOfMemory;
+    case ERROR_NOT_READY:
+      return FailureNumber::DiskNotReady;
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+      return FailureNumber::DiskMedia;
+    default:
+      return FailureNumber::DeviceIo;
+  }
+}
+
+[[noreturn]] void failFromLastError() {
+  fail(failureFromError(::GetLastError()));
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition) {
+  HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    // A folder where a file is wanted.
+    DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      fail(FailureNumber::PathFileAccess);
+    }
+    fail(failureFromError(error));
+  }
+  return file;
+}
+
+class WindowsReadableFile : public ReadableFile {
+ public:
+  explicit WindowsReadableFile(HANDLE file) : file_(file) {}
+  ~WindowsReadableFile() override { ::CloseHandle(file_); }
+  std::size_t read(char* buffer, std::size_t size) override {
+    DWORD got = 0;
+    if (!::ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) failFromLastError();
+    return got;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+class WindowsWritableFile : public WritableFile {
+ public:
+  WindowsWritableFile(HANDLE file, std::uint64_t length, std::uint64_t writeAt)
+      : file_(file), length_(length), openedLength_(length), writeAt_(writeAt) {}
+  ~WindowsWritableFile() override {
+    if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+  }
+
+  void write(std::string_view bytes) override {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(writeAt_);
+    if (!::SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) failFromLastError();
+    if (writeAt_ < length_) {
+      // Appending over a Ctrl-Z: what stood from it on is given up at the first write.
+      if (!::SetEndOfFile(file_)) failFromLastError();
+      length_ = writeAt_;
+    }
+    while (!bytes.empty()) {
+      DWORD put = 0;
+      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      if (!::WriteFile(file_, bytes.data(), chunk, &put, nullptr)) failFromLastError();
+      bytes.remove_prefix(put);
+      writeAt_ += put;
+    }
+  }
+
+  void sync() override {
+    if (!::FlushFileBuffers(file_)) failFromLastError();
+  }
+
+  void close() override {
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    if (file != INVALID_HANDLE_VALUE && !::CloseHandle(file)) failFromLastError();
+  }
+
+  std::uint64_t openedLength() const override { return openedLength_; }
+
+ private:
+  HANDLE file_;
+  std::uint64_t length_;
+  std::uint64_t openedLength_;
+  std::uint64_t writeAt_;
+};
+
+class WindowsFileLock : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE file) : file_(file) {}
+  ~WindowsFileLock() override { ::CloseHandle(file_); }  // closing the file gives up its lock
+
+ private:
+  HANDLE file_;
+};
+
+// Copies source over target in place, for a target that another program holds open.
+void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
+  HANDLE from = openChecked(source, GENERIC_READ, OPEN_EXISTING);
+  HANDLE to = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (to == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    ::CloseHandle(from);
+    fail(failureFromError(error));
+  }
+  std::vector<char> buffer(64 * 1024);
+  bool ok = ::SetEndOfFile(to);
+  DWORD got = 0;
+  while (ok && ::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+         got > 0) {
+    DWORD put = 0;
+    ok = ::WriteFile(to, buffer.data(), got, &put, nullptr) && put == got;
+  }
+  ok = ok && ::FlushFileBuffers(to);
+  DWORD error = ::GetLastError();
+  ::CloseHandle(from);
+  ::CloseHandle(to);
+  if (!ok) fail(failureFromError(error));
+  ::DeleteFileW(source.c_str());
+}
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<ReadableFile> openForReading(const std::string& name) override {
+    return std::make_unique<WindowsReadableFile>(
+        openChecked(wideName(name), GENERIC_READ, OPEN_EXISTING));
+  }
+
+  std::unique_ptr<WritableFile> createForWriting(const std::string& name) override {
+    return std::make_unique<WindowsWritableFile>(
+        openChecked(wideName(name), GENERIC_WRITE, CREATE_ALWAYS), 0, 0);
+  }
+
+  std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
+    HANDLE file = openChecked(wideName(name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file, &size)) {
+      ::CloseHandle(file);
+      failFromLastError();
+    }
+    auto length = static_cast<std::uint64_t>(size.QuadPart);
+    std::uint64_t tailStart = length > 128 ? length - 128 : 0;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(tailStart);
+    char tail[128];
+    DWORD got = 0;
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+        !::ReadFile(file, tail, static_cast<DWORD>(length - tailStart), &got, nullptr)) {
+      DWORD error = ::GetLastError();
+      ::CloseHandle(file);
+      fail(failureFromError(error));
+    }
+    return std::make_unique<WindowsWritableFile>(file, length,
+                                                 appendStart(length, std::string_view(tail, got)));
+  }
+
+  void deleteFile(const std::string& name) override {
+    if (!::DeleteFileW(wideName(name).c_str())) failFromLastError();
+  }
+
+  bool fileExists(const std::string& name) override {
+    DWORD attributes = ::GetFileAttributesW(wideName(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  void moveOver(const std::string& source, const std::string& target) override {
+    std::wstring from = wideName(source), to = wideName(target);
+    DWORD attributes = ::GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      fail(FailureNumber::PathFileAccess);  // a file that could not be rewritten is not replaced
+    }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (::MoveFileExW(
+              from.c_str(), to.c_str(),
+              MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+        return;
+      }
+      DWORD error = ::GetLastError();
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        fail(failureFromError(error));
+      ::Sleep(50);  // another program, a BBS showing the bulletin, holds the target open
+    }
+    rewriteInPlace(from, to);
+  }
+
+  std::unique_ptr<FileLock> lockFile(const std::string& name,
+                                     std::chrono::milliseconds wait) override {
+    HANDLE file = openChecked(wideName(name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait.count());
+    for (;;) {
+      OVERLAPPED whole{};
+      if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                       MAXDWORD, &whole)) {
+        return std::make_unique<WindowsFileLock>(file);
+      }
+      if (::GetTickCount64() >= deadline) {
+        ::CloseHandle(file);
+        fail(FailureNumber::PathFileAccess);
+      }
+      ::Sleep(10);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> makeRealFileSystem() {
+  return std::make_unique<WindowsFileSystem>();
+}
+
+}  // namespace vandrel
