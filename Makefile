@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test test-sanitize test-windows demo fuzz bench install package clean
+.PHONY: all build test test-sanitize test-windows test-package demo fuzz bench install package clean
 
 all: build
 
@@ -22,6 +22,21 @@ test-sanitize:
 	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON
 	cmake --build build-sanitize --parallel $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure --parallel $(JOBS)
+
+# Installs the program and its manual page; PREFIX and DESTDIR are honoured.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# A Debian package of the program and its manual page, in build-release/.
+package:
+	cmake -S . -B build-release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-release --parallel $(JOBS)
+	cd build-release && cpack -G DEB
+
+# The package installed into a scratch root.
+test-package:
+	scripts/test-package.sh
 
 # vandrel.exe cross-built with mingw-w64, its end-to-end tests run under wine.
 test-windows:

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the .deb, installs it into a scratch root with dpkg, and checks what it installed.
+set -euo pipefail
+root_dir=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root_dir"
+make package >/dev/null
+deb=$(ls -t build-release/vandrel_*.deb | head -n 1)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
+touch "$scratch/var/lib/dpkg/status"
+dpkg --root="$scratch" --force-depends --force-not-root --force-script-chrootless -i "$deb" >/dev/null 2>&1
+dpkg --root="$scratch" -L vandrel | grep -qx /usr/bin/vandrel
+test -x "$scratch/usr/bin/vandrel"
+test -f "$scratch/usr/share/man/man1/vandrel.1"
+scripts/check-man-page.sh "$scratch/usr/share/man/man1/vandrel.1"
+folder=$(mktemp -d)
+out=$(cd "$folder" && "$scratch/usr/bin/vandrel" </dev/null)
+rm -rf "$folder"
+[ "$out" = "Input file not found: KELVORIN.CFG !!" ] || { echo "installed vandrel said: $out"; exit 1; }
+echo "package $deb installs /usr/bin/vandrel and vandrel(1): 1 passed, 0 failed"
