@@ -8,4 +8,9 @@ std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail) {
   return fileLength - tail.size() + mark;
 }
 
+void deleteIfExists(FileSystem& fileSystem, std::string_view name) {
+  std::string path(name);
+  if (fileSystem.fileExists(path)) fileSystem.deleteFile(path);
+}
+
 }  // namespace vandrel

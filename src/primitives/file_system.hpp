@@ -57,6 +57,9 @@ class FileSystem {
                                              std::chrono::milliseconds wait) = 0;
 };
 
+// Deletes the file when it is there; a missing file is no failure.
+void deleteIfExists(FileSystem& fileSystem, std::string_view name);
+
 // Where appending starts in a file of length fileLength whose last bytes are tail: the first
 // Ctrl-Z within the last 128 bytes, or the end.
 std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail);

@@ -5,7 +5,7 @@ namespace vandrel {
 ScratchFile::~ScratchFile() {
   if (kept_) return;
   try {
-    if (fileSystem_.fileExists(name_)) fileSystem_.deleteFile(name_);
+    deleteIfExists(fileSystem_, name_);
   } catch (...) {
     // Cleaning up after a failure must not fail in turn; the next run overwrites it.
   }

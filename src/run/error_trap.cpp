@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kErrorLog = "KELVORIN.ERR";
 
-void deleteIfExists(FileSystem& fileSystem, std::string_view name) {
-  std::string path(name);
-  if (fileSystem.fileExists(path)) fileSystem.deleteFile(path);
-}
-
 void appendToErrorLog(Run& run, FailureNumber number) {
   TextWriter log(run.platform.fileSystem.openForAppending(kErrorLog));
   log.writeTextLine(errorLine(number, run.platform.clock));

@@ -11,11 +11,6 @@ namespace vandrel {
 
 namespace {
 
-void deleteIfExists(FileSystem& fileSystem, std::string_view name) {
-  std::string path(name);
-  if (fileSystem.fileExists(path)) fileSystem.deleteFile(path);
-}
-
 // The working copy takes the history file's place in one step, so the history file holds its
 // old or its new content at every instant; one that could not be read whole keeps the old.
 void commitHistoryFile(FileSystem& fileSystem, std::string_view copy, std::string_view history,
