@@ -13,6 +13,8 @@ namespace {
 class RedirectedInput {
  public:
   RedirectedInput() {
+    // Without any standard input (as under CI), the pipe's ends would take its place.
+    if (::fcntl(0, F_GETFD) == -1) ::open("/dev/null", O_RDONLY);
     saved_ = ::dup(0);
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
