@@ -84,7 +84,15 @@ void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, Bulle
   };
   if (!firstLine.empty()) writeData(firstLine);
   if (!secondLine.empty()) writeData(secondLine);
-  while (!workingCopy.atEndOfFile()) writeData(workingCopy.nextLine());
+  if (coded) {
+    while (!workingCopy.atEndOfFile()) writeData(workingCopy.nextLine());
+  } else {
+    // This run wrote the working copy: each of its lines ends with CR LF and none holds a NUL,
+    // a CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time.
+    for (auto chunk = workingCopy.readChunk(); !chunk.empty(); chunk = workingCopy.readChunk()) {
+      bulletin.writeBytes(chunk);
+    }
+  }
 
   if (isSet(entry.pauseFlag)) {
     bulletin.writeTextLine("");
