@@ -13,7 +13,9 @@ trap 'rm -f "$before"' EXIT
 "$binary" || true
 printf '\n\nFiles in %s after the run:\n' "$scratch"
 for f in *; do
-  if ! grep -q " ./$f\$" "$before" || ! grep -q "$(md5sum "./$f")" "$before"; then
+  if [ "$f" = KELVORIN.LCK ]; then
+    printf '  %-14s %6d bytes  (the lock that lets one run at a time work here)\n' "$f" 0
+  elif ! grep -q " ./$f\$" "$before" || ! grep -q "$(md5sum "./$f")" "$before"; then
     printf '  %-14s %6d bytes  (written)\n' "$f" "$(stat -c %s "$f")"
   else
     printf '  %-14s %6d bytes\n' "$f" "$(stat -c %s "$f")"
