@@ -13,9 +13,16 @@ if x86_64-w64-mingw32-objdump -p "$windows/vandrel.exe" | grep -i "DLL Name" |
 fi
 
 export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all
-[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
+# A fresh prefix is made once, and wine is given the time to finish it before any test starts.
+if [ ! -f "$WINEPREFIX/.made" ]; then
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  touch "$WINEPREFIX/.made"
+fi
 wrapper="$windows/vandrel-under-wine"
-printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\nexec wine "%s" "$@"\n' \
+# vandrel writes only to standard output; what wine says on standard error is its own.
+printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\nexec wine "%s" "$@" 2>/dev/null\n' \
   "$WINEPREFIX" "$windows/vandrel.exe" >"$wrapper"
 chmod +x "$wrapper"
 
