@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
