@@ -71,27 +71,23 @@ void writeBulletins(Run& run) {
 
     std::string firstLine, secondLine;
     bool repeat = false;
-    if (run.historyMissing != "Y" && runStep(run, checkZone, [&] {
-                                       repeat = isRepeatCaller(workingCopyOf(run, variant),
-                                                               newEntryOf(run, variant), firstLine,
-                                                               secondLine);
-                                     }) == Next::Stop) {
-      return;
-    }
+    auto checkRepeat = [&] {
+      TextReader& copy = workingCopyOf(run, variant);
+      repeat = isRepeatCaller(copy, newEntryOf(run, variant), firstLine, secondLine);
+    };
+    if (run.historyMissing != "Y" && runStep(run, checkZone, checkRepeat) == Next::Stop) return;
     if (repeat) {
       runStep(run, TrapZone::General, [&] { exitUnchanged(run, ""); });
       return;
     }
-    if (runStep(run, writeZone,
-                [&] { writeBulletin(run, entry, variant, firstLine, secondLine); }) == Next::Stop) {
-      return;
-    }
-    if (entry.ripFlag == "Y" && runStep(run, TrapZone::General, [&] {
-                                  prependRipScene(run.platform.fileSystem, entry.fileName,
-                                                  run.config.bbsName);
-                                }) == Next::Stop) {
-      return;
-    }
+
+    auto write = [&] { writeBulletin(run, entry, variant, firstLine, secondLine); };
+    if (runStep(run, writeZone, write) == Next::Stop) return;
+    auto scene = [&] {
+      prependRipScene(run.platform.fileSystem, entry.fileName, run.config.bbsName);
+    };
+    if (entry.ripFlag == "Y" && runStep(run, TrapZone::General, scene) == Next::Stop) return;
+
     ++run.outputFileIndex;
     if (run.outputFileIndex > run.config.outputFileCount) break;
   }
