@@ -40,7 +40,7 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
       console.printLine(std::string(kBadFileName.text) + entry.fileName + "!!");
       deleteIfExists(run.platform.fileSystem, kWorkingCopy1);
       deleteIfExists(run.platform.fileSystem, kWorkingCopy2);
-      // The bulletin stays as far as it was written.
+      // Then the files still open; the bulletin being written never took the old one's place.
       closeAllFiles(run.files);
       return Next::Stop;
     }
