@@ -3,7 +3,9 @@
 // one line reaches the error log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <set>
 
 #include "bulletin/bulletin_writer.hpp"
