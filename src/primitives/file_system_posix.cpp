@@ -88,7 +88,11 @@ class PosixReadableFile : public ReadableFile {
 class PosixWritableFile : public WritableFile {
  public:
   PosixWritableFile(int fd, std::string path, std::uint64_t length, std::uint64_t writeAt)
-      : fd_(fd), path_(std::move(path)), length_(length), writeAt_(writeAt) {}
+      : fd_(fd),
+        path_(std::move(path)),
+        length_(length),
+        openedLength_(length),
+        writeAt_(writeAt) {}
   ~PosixWritableFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -121,14 +125,13 @@ class PosixWritableFile : public WritableFile {
   }
 
   std::uint64_t openedLength() const override { return openedLength_; }
-  void setOpenedLength(std::uint64_t length) { openedLength_ = length; }
 
  private:
   int fd_;
   std::string path_;
   std::uint64_t length_;
+  std::uint64_t openedLength_;
   std::uint64_t writeAt_;
-  std::uint64_t openedLength_ = 0;
 };
 
 class PosixFileLock : public FileLock {
@@ -207,9 +210,7 @@ class PosixFileSystem : public FileSystem {
     }
     std::uint64_t start =
         appendStart(length, std::string_view(tail, static_cast<std::size_t>(got)));
-    auto file = std::make_unique<PosixWritableFile>(fd, path, length, start);
-    file->setOpenedLength(length);
-    return file;
+    return std::make_unique<PosixWritableFile>(fd, path, length, start);
   }
 
   void deleteFile(const std::string& name) override {
