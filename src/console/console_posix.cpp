@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "console/console.hpp"
+#include "console/plain_console.hpp"
 #include "console/terminal_console.hpp"
 
 namespace vandrel {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/console.hpp"
+#include "console/plain_console.hpp"
 #include "console/terminal_console.hpp"
 
 namespace vandrel {

@@ -1,4 +1,5 @@
 #include "console/terminal_console.hpp"
+#include "console/plain_console.hpp"
 
 #include <gtest/gtest.h>
 
