@@ -21,7 +21,7 @@ const std::string kGolden = std::string(VANDREL_SOURCE_DIR) + "/tests/golden/";
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::haveFaketime()) GTEST_SKIP() << "faketime is not installed";
+    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
   }
   testing::ProcessResult vandrel(const std::vector<std::string>& arguments = {}) {
     return runVandrel(folder.path(), arguments, "x", kFixedTime);
@@ -147,7 +147,10 @@ TEST_P(Golden, RunTurnsTheFolderBeforeIntoTheFolderAfter) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden,
                          ::testing::Values("first-run-crlf", "first-run-lf", "four-variants",
-                                           "second-caller"));
+                                           "second-caller"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return testing::caseName(param.index, param.param);
+                         });
 
 }  // namespace
 }  // namespace vandrel

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
-#include <random>
+#include <map>
+#include <sstream>
 #include <thread>
 
+#include "bulletin/rip_scene.hpp"
 #include "support/run_fixture.hpp"
 
 namespace vandrel {
@@ -60,27 +63,77 @@ class ProcessSafety : public ::testing::Test {
   std::string oldPlain, oldNode;
 };
 
-TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
-  writeHistories(3000);
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(testing::waitForExit(testing::startVandrel(folder.path())), 0);
-  auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::steady_clock::now() - start);
+// The system calls by which a run changes files, each killed in turn.
+constexpr const char* kChangingCalls =
+    "openat,write,pwrite64,fsync,fdatasync,sync_file_range,close,ftruncate,rename,renameat,"
+    "renameat2,unlink,unlinkat,link,linkat,fchmod,fchown,fcntl,flock";
 
-  std::mt19937 random(20261222);
-  std::uniform_int_distribution<long> delay(0, runTime.count() * 3 / 2);
-  int killed = 0, finished = 0;
-  for (int i = 0; i < 250; ++i) {
-    writeHistories(3000);
-    int pid = testing::startVandrel(folder.path());
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(pid, SIGKILL);
-    (testing::waitForExit(pid) == 128 + SIGKILL ? killed : finished)++;
-    ASSERT_TRUE(oldOrNew(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength)) << i;
-    ASSERT_TRUE(oldOrNew(readFile(folder.file("KELVORIN.2")), oldNode, kNodeLength)) << i;
+// How often the run made each of those calls, read from strace's trace.
+std::map<std::string, int> callCounts(const std::string& trace) {
+  std::map<std::string, int> counts;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) {
+      continue;
+    }
+    ++counts[line.substr(0, paren)];
   }
-  std::cout << "[ killed   ] " << killed << " runs killed, " << finished << " finished first\n";
-  EXPECT_GT(killed, 50);
+  return counts;
+}
+
+// Every run is killed at a chosen system call (strace delivers SIGKILL as the call is made), one
+// run for each call that changes a file, so that every step is hit whatever the machine's speed.
+TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  const std::vector<std::string> bulletins = {"A.TXT", "B.TXT", "C.TXT", "D.RIP"};
+  // Every run starts from the same folder, so that it makes the same calls as the first.
+  auto lay = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      std::filesystem::remove_all(entry);
+    }
+    SetUp();
+    writeHistories(3000);
+    for (const std::string& name : bulletins) writeFile(folder.file(name), "old " + name + "\r\n");
+  };
+  lay();
+  std::string trace = folder.path() + ".trace";
+  auto baseline = testing::runCommand(
+      folder.path(),
+      {"strace", "-o", trace, "-e", std::string("trace=") + kChangingCalls, VANDREL_BINARY});
+  ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
+  std::map<std::string, std::size_t> wholeSize;
+  for (const std::string& name : bulletins) wholeSize[name] = readFile(folder.file(name)).size();
+  std::size_t sceneSize = 0;
+  for (const auto& line : defaultRipScene("Kill Test")) sceneSize += line.size() + 2;
+  auto counts = callCounts(readFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_GT(counts["rename"] + counts["renameat"] + counts["renameat2"], 0) << "no rename seen";
+
+  int runs = 0;
+  for (const auto& [call, count] : counts) {
+    for (int n = 1; n <= count; ++n) {
+      SCOPED_TRACE(call + " number " + std::to_string(n));
+      lay();
+      auto killed = testing::runCommand(
+          folder.path(), {"strace", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                          "inject=" + call + ":signal=KILL:when=" + std::to_string(n),
+                          VANDREL_BINARY});
+      ++runs;
+      ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.output;
+      ASSERT_TRUE(oldOrNew(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength));
+      ASSERT_TRUE(oldOrNew(readFile(folder.file("KELVORIN.2")), oldNode, kNodeLength));
+      for (const std::string& name : bulletins) {
+        std::string now = readFile(folder.file(name));
+        bool whole = now == "old " + name + "\r\n" || now.size() == wholeSize[name] ||
+                     (name == "D.RIP" && now.size() + sceneSize == wholeSize[name]);
+        ASSERT_TRUE(whole) << name << " is cut off: " << now.size() << " bytes";
+      }
+      ASSERT_FALSE(testing::pathExists(folder.file("MORVETH.RIP")))
+          << "the default scene was left where the sysop's own scene belongs";
+    }
+  }
+  std::cout << "[ killed   ] " << runs << " runs, each at another system call\n";
 }
 
 TEST_F(ProcessSafety, ThirtyTwoRunsAtOnceRecordTheCallerOnce) {

@@ -1,6 +1,8 @@
 #include "bulletin/rip_scene.hpp"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "primitives/failure.hpp"
 #include "primitives/scratch_file.hpp"
@@ -14,10 +16,18 @@ const std::string kSceneName(kSceneFile);
 const std::string kScratchName(kSceneScratch);
 
 // Each source up to its first Ctrl-Z, so a scene saved by a DOS editor does not hide the
-// bulletin; the whole text is in "TEMP.RIP" before it takes the bulletin's place.
-void combine(FileSystem& fileSystem, const std::string& bulletinName) {
+// bulletin; the whole text is in "TEMP.RIP" before it takes the bulletin's place. Without a scene
+// of the sysop's the default one is written straight into "TEMP.RIP".
+void combine(FileSystem& fileSystem, const std::string& bulletinName,
+             const std::optional<std::array<std::string, 6>>& defaultScene) {
   TextWriter combined(fileSystem.createForWriting(kScratchName));
-  for (const std::string& source : {kSceneName, bulletinName}) {
+  if (defaultScene) {
+    for (const std::string& line : *defaultScene) combined.writeTextLine(line);
+  }
+  std::vector<std::string> sources;
+  if (!defaultScene) sources.push_back(kSceneName);
+  sources.push_back(bulletinName);
+  for (const std::string& source : sources) {
     TextReader reader(fileSystem.openForReading(source));
     for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
       combined.writeBytes(chunk);
@@ -29,13 +39,28 @@ void combine(FileSystem& fileSystem, const std::string& bulletinName) {
 }
 
 // Combining shows nothing and reports no failure; the scratch file goes with its guard.
-void combineQuietly(FileSystem& fileSystem, const std::string& bulletinName) {
+void combineQuietly(FileSystem& fileSystem, const std::string& bulletinName,
+                    const std::optional<std::array<std::string, 6>>& defaultScene) {
   ScratchFile scratch(fileSystem, kScratchName);
   try {
-    combine(fileSystem, bulletinName);
+    combine(fileSystem, bulletinName, defaultScene);
   } catch (const Failure&) {
     // The bulletin keeps the text it had.
   }
+}
+
+// A scene file of two bytes or more is the sysop's own scene.
+bool haveOwnScene(FileSystem& fileSystem) {
+  if (!fileSystem.fileExists(kSceneName)) return false;
+  std::unique_ptr<ReadableFile> scene = fileSystem.openForReading(kSceneName);
+  char bytes[2];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    std::size_t more = scene->read(bytes + got, sizeof bytes - got);
+    if (more == 0) break;
+    got += more;
+  }
+  return got == sizeof bytes;
 }
 
 }  // namespace
@@ -53,19 +78,15 @@ std::array<std::string, 6> defaultRipScene(std::string_view bbsName) {
 
 void prependRipScene(FileSystem& fileSystem, const std::string& bulletinName,
                      std::string_view bbsName) {
-  TextWriter scene(fileSystem.openForAppending(kSceneName));
-  bool ownScene = scene.openedLength() < 2;
-  // The default scene is written for this bulletin alone and deleted again, whatever happens.
-  std::optional<ScratchFile> defaultScene;
-  if (ownScene) defaultScene.emplace(fileSystem, kSceneName);
-  scene.close();
-  if (ownScene) {
-    fileSystem.deleteFile(kSceneName);
-    TextWriter fresh(fileSystem.createForWriting(kSceneName));
-    for (const std::string& line : defaultRipScene(bbsName)) fresh.writeTextLine(line);
-    fresh.close();
+  if (haveOwnScene(fileSystem)) {
+    combineQuietly(fileSystem, bulletinName, std::nullopt);
+    return;
   }
-  combineQuietly(fileSystem, bulletinName);
+  // A scene file too short to be a scene is given up, as the default scene always replaced it;
+  // the default scene itself never goes under the name of the sysop's own, so no way out of the
+  // run can leave it there.
+  deleteIfExists(fileSystem, kSceneName);
+  combineQuietly(fileSystem, bulletinName, defaultRipScene(bbsName));
 }
 
 }  // namespace vandrel

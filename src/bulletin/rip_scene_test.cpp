@@ -105,7 +105,8 @@ TEST_F(RipScene, TwoRipBulletinsEachGetTheDefaultScene) {
 }
 
 TEST_F(RipScene, SceneFileFailureTakesTheGeneralRouteEvenForAPlainNodeBulletin) {
-  files.rule = testing::failOn(FileOperation::OpenForAppending, "MORVETH.RIP",
+  testing::writeFile(folder.file("MORVETH.RIP"), "!|scene\r\n");
+  files.rule = testing::failOn(FileOperation::OpenForReading, "MORVETH.RIP",
                                FailureNumber::PermissionDenied);
   runRip("Test BBS", {"B.RIP /NODE"});
   EXPECT_EQ(file("KELVORIN.ERR"), "Error  70  occurred at 09:05:00 on 03-07-2026!!\r\n");

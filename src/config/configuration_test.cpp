@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "primitives/failure.hpp"
+#include "support/test_support.hpp"
 
 namespace vandrel {
 namespace {
@@ -111,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumKeepCase{"abc", 1}, NumKeepCase{"", 1}, NumKeepCase{"0", 1},
                       NumKeepCase{"-3", -3}, NumKeepCase{"2.5", 2.5}, NumKeepCase{"1E2", 100},
                       NumKeepCase{"&H10", 16}, NumKeepCase{"12345678901", 1234567890.0f},
-                      NumKeepCase{"1E99", INFINITY}, NumKeepCase{"-1E99", -INFINITY}));
+                      NumKeepCase{"1E99", INFINITY}, NumKeepCase{"-1E99", -INFINITY}),
+    [](const ::testing::TestParamInfo<NumKeepCase>& param) {
+      return testing::caseName(param.index, param.param.value);
+    });
 
 }  // namespace
 }  // namespace vandrel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "primitives/failure.hpp"
+#include "support/test_support.hpp"
 
 namespace vandrel {
 namespace {
@@ -131,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutFileCase{"OUTFILE=X.TXT junk/@PAUSE/@PAUSE", "X.TXT", "NNYN", ""},
         OutFileCase{"OUTFILE=" + std::string(85, 'a'), std::string(80, 'A'), "NNNN", ""},
         OutFileCase{"OUTFILE=" + std::string(85, 'a') + " /NODE", std::string(85, 'A'), "NYNN",
-                    ""}));
+                    ""}),
+    [](const ::testing::TestParamInfo<OutFileCase>& param) {
+      return testing::caseName(param.index, param.param.line);
+    });
 
 TEST(IsRipName, LooksAtTheLastFourCharacters) {
   EXPECT_TRUE(isRipName("A.RIP"));

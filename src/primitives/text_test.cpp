@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "primitives/failure.hpp"
+#include "support/test_support.hpp"
 
 namespace vandrel {
 namespace {
@@ -41,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"1e-1", 0.1}, NumberCase{"&H10", 16}, NumberCase{"&hff", 255},
                       NumberCase{"&O17", 15}, NumberCase{"&17", 15}, NumberCase{" \t10.0", 10},
                       NumberCase{"- 4", -4}, NumberCase{"1.2.3", 1.2}, NumberCase{"1E", 1},
-                      NumberCase{".5", 0.5}, NumberCase{"-", 0}));
+                      NumberCase{".5", 0.5}, NumberCase{"-", 0}),
+    [](const ::testing::TestParamInfo<NumberCase>& param) {
+      return testing::caseName(param.index, param.param.text);
+    });
 
 TEST(CuttingOperations, StopAtTheEndOfTheText) {
   std::string line = "BBSNAME=Mine!";  // 13 characters

@@ -1,9 +1,11 @@
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,13 +172,19 @@ FaultyFileSystem::Rule failOn(FileOperation::Kind kind, const std::string& name,
 ProcessResult runVandrel(const std::string& folder, const std::vector<std::string>& arguments,
                          const std::string& input, const std::string& fakeTime,
                          const std::vector<std::string>& environment) {
-  std::vector<std::string> command;
-  if (!fakeTime.empty()) {
-    command = {"faketime", "-f", fakeTime};  // an absolute time: the clock stands still
-  }
-  command.push_back(VANDREL_BINARY);
+  std::vector<std::string> command{VANDREL_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
+  return runCommand(folder, command, input, fakeTime, environment);
+}
 
+ProcessResult runCommand(const std::string& folder, const std::vector<std::string>& command,
+                         const std::string& input, const std::string& fakeTime,
+                         const std::vector<std::string>& environment) {
+  std::string fakeLibrary = fakeTime.empty() ? std::string() : faketimeLibrary();
+  if (!fakeTime.empty()) {
+    if (fakeLibrary.empty()) throw std::runtime_error("libfaketime is not installed");
+    clearStaleFaketimeEntries();
+  }
   int toChild[2], fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
@@ -187,13 +195,18 @@ ProcessResult runVandrel(const std::string& folder, const std::vector<std::strin
     ::close(toChild[1]);
     ::close(fromChild[0]);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    if (!fakeLibrary.empty()) {
+      ::setenv("LD_PRELOAD", fakeLibrary.c_str(), 1);
+      ::setenv("FAKETIME", fakeTime.c_str(), 1);  // an absolute time: the clock stands still
+      ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    }
     ::setenv("LANG", "C.UTF-8", 1);
     // faketime preloads its library, which a sanitized binary must be told to allow.
     ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
+    std::vector<std::string> words = command;
     std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
+    for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
@@ -249,11 +262,49 @@ int waitForExit(int pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::string faketimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/faketime/libfaketime.so.1",
+                           "/usr/local/lib/faketime/libfaketime.so.1"}) {
+    if (::access(path, R_OK) == 0) return path;
+  }
+  return "";
+}
+
 bool haveFaketime() {
-  return std::system("command -v faketime >/dev/null 2>&1") == 0;
+  return !faketimeLibrary().empty();
+}
+
+void clearStaleFaketimeEntries() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/dev/shm", error)) {
+    std::string name = entry.path().filename().string();
+    std::string digits;
+    for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
+      if (name.rfind(prefix, 0) == 0) digits = name.substr(std::string(prefix).size());
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    // Only the entries of processes that are gone: a live one still uses its own.
+    if (::kill(static_cast<pid_t>(std::stol(digits)), 0) == 0 || errno != ESRCH) continue;
+    fs::remove(entry.path(), error);
+  }
+}
+bool haveStrace() {
+  return std::system("command -v strace >/dev/null 2>&1") == 0;
 }
 bool haveTmux() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+std::string caseName(std::size_t index, std::string_view text) {
+  std::string name = std::to_string(index);
+  name += text.empty() ? "_empty" : "_";
+  for (char c : text.substr(0, 40)) {
+    bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    name += plain ? c : '_';
+  }
+  return name;
 }
 
 }  // namespace vandrel::testing

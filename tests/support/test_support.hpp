@@ -113,13 +113,28 @@ ProcessResult runVandrel(const std::string& folder, const std::vector<std::strin
                          const std::string& input = "x", const std::string& fakeTime = "",
                          const std::vector<std::string>& environment = {});
 
+// Runs any command in folder in the same way; the first word is looked up on the PATH.
+ProcessResult runCommand(const std::string& folder, const std::vector<std::string>& command,
+                         const std::string& input = "x", const std::string& fakeTime = "",
+                         const std::vector<std::string>& environment = {});
+
 // Starts the real binary in folder with a byte waiting on its standard input and its output
 // thrown away; returns its process id.
 int startVandrel(const std::string& folder);
 // Waits for the process; its exit code, or 128 plus the signal that ended it.
 int waitForExit(int pid);
 
+// libfaketime, preloaded into the binary for a fixed time; empty when it is not installed.
+std::string faketimeLibrary();
 bool haveFaketime();
+// Removes the shared-memory entries that libfaketime left behind for processes that are gone: a
+// new process that gets such a process's id would fail on them.
+void clearStaleFaketimeEntries();
 bool haveTmux();
+bool haveStrace();
+
+// A test name for the index-th case of a table, readable from its text: letters and digits kept,
+// everything else an underscore ("3_20_days" for "20 days").
+std::string caseName(std::size_t index, std::string_view text);
 
 }  // namespace vandrel::testing
