@@ -27,6 +27,8 @@ inline constexpr ScreenText kCallerRead{8, 27, kBrightWhite, "Reading Last Calle
 inline constexpr ScreenText kWritingFile{12, 15, kYellow, "Writing File "};
 inline constexpr ScreenText kFileWritten{12, 15, kBrightWhite, "Writing File "};
 inline constexpr ScreenText kAllDone{21, 36, kYellow, "All done!"};
+// Instead of "All done!" when a history file could not be read and kept its old content.
+inline constexpr ScreenText kNotAllDone{21, 26, kYellow, "Not all done: see KELVORIN.ERR"};
 inline constexpr ScreenText kUnchanged{15, 28, kYellow, "Output Files Unchanged.."};
 inline constexpr ScreenText kReason{16, 0, kBrightWhite, ""};  // column from the reason's length
 inline constexpr ScreenText kBadFileName{18, 10, kYellow, "Bad File Name:  "};

@@ -11,18 +11,16 @@ void startWorkingCopies(FileSystem& fileSystem, const HistoryEntries& entries, O
   files.workingCopy2->writeTextLine(entries.node);
 }
 
-void copyOlderEntries(FileSystem& fileSystem, HistoryPair pair, float numKeep, OpenFiles& files) {
+void openPreviousHistory(FileSystem& fileSystem, HistoryPair pair, OpenFiles& files) {
   bool plain = pair == HistoryPair::Plain;
-  std::optional<TextReader>& history = plain ? files.history1 : files.history2;
-  TextWriter& copy = plain ? *files.workingCopy1 : *files.workingCopy2;
-  history.emplace(fileSystem.openForReading(std::string(plain ? kHistoryFile1 : kHistoryFile2)));
-  double limit = numKeep;
-  if (limit == 1) return;
-  for (double counter = 1; !history->atEndOfFile();) {
-    copy.writeTextLine(history->nextLine());
-    counter += 1;
-    if (counter == limit) return;
-  }
+  (plain ? files.history1 : files.history2)
+      .emplace(fileSystem.openForReading(std::string(plain ? kHistoryFile1 : kHistoryFile2)));
+}
+
+std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines) {
+  if (lines == static_cast<double>(numKeep) || history.atEndOfFile()) return std::nullopt;
+  lines += 1;
+  return history.nextLine();
 }
 
 }  // namespace vandrel

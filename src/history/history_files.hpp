@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "history/entries.hpp"
@@ -19,8 +20,12 @@ void startWorkingCopies(FileSystem& fileSystem, const HistoryEntries& entries, O
 // Which of the two history files: 1 for the plain entries, 2 for the node entries.
 enum class HistoryPair { Plain = 1, Node = 2 };
 
-// Opens the history file of the pair and copies its entries after the new one, up to numKeep
-// lines in the working copy; numKeep 0, negative or not whole sets no limit.
-void copyOlderEntries(FileSystem& fileSystem, HistoryPair pair, float numKeep, OpenFiles& files);
+// Opens the previous history file of the pair for reading; a missing one fails with 53.
+void openPreviousHistory(FileSystem& fileSystem, HistoryPair pair, OpenFiles& files);
+
+// The next entry of the previous history to carry into the working copy, which holds lines
+// lines so far, or nothing once it holds numKeep lines or the history is at its end; numKeep 0,
+// negative or not whole sets no limit. The view stays valid until the history is read again.
+std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines);
 
 }  // namespace vandrel

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/run_fixture.hpp"
 
 namespace vandrel {
@@ -96,21 +98,57 @@ TEST_F(HistoryFiles, AMissingHistoryFileCountsAsEmptyAndTheOtherIsStillCopied) {
   EXPECT_FALSE(exists("KELVORIN.ERR"));
 }
 
-TEST_F(HistoryFiles, AnUnreadableHistoryFileKeepsItsOldContent) {
-  for (auto kind : {FileOperation::Read, FileOperation::OpenForReading}) {
-    SCOPED_TRACE(kind);
+TEST_F(HistoryFiles, AnUnreadableHistoryIsReportedAndKeepsItselfAndItsBulletins) {
+  struct Case {
+    FileOperation::Kind kind;
+    const char* history;
+    const char* keptBulletin;  // built on that history
+    const char* newBulletin;   // built on the other
+  };
+  const Case cases[] = {
+      {FileOperation::Read, "KELVORIN.1", "B.TXT", "N.TXT"},
+      {FileOperation::OpenForReading, "KELVORIN.1", "B.TXT", "N.TXT"},
+      {FileOperation::Read, "KELVORIN.2", "N.TXT", "B.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.history) + (c.kind == FileOperation::Read ? " read" : " open"));
     writeHistories(3, 3);
-    std::string oldPlain = file("KELVORIN.1");
-    files.rule = testing::failOn(kind, "KELVORIN.1", FailureNumber::PathFileAccess);
-    runWith("");
-    EXPECT_EQ(file("KELVORIN.1"), oldPlain);
-    EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(kNodeNew, numbered("node ", 3))));
+    testing::writeFile(folder.file("B.TXT"), "old B\r\n");
+    testing::writeFile(folder.file("N.TXT"), "old N\r\n");
+    std::remove(folder.file("KELVORIN.ERR").c_str());
+    std::string old = file(c.history);
+    files.rule = testing::failOn(c.kind, c.history, FailureNumber::DeviceIo);
+    writeConfig({"OUTFILE=B.TXT", "OUTFILE=N.TXT /NODE"});
+    writeCaller("Ada Lovelace");
+    run();
+    EXPECT_EQ(file(c.history), old);
+    std::string other = std::string(c.history) == "KELVORIN.1" ? "KELVORIN.2" : "KELVORIN.1";
+    EXPECT_EQ(file(other), other == "KELVORIN.1"
+                               ? crlf(withNew(kPlainNew, numbered("plain ", 3)))
+                               : crlf(withNew(kNodeNew, numbered("node ", 3))));
+    EXPECT_EQ(file(c.keptBulletin), std::string("old ") + c.keptBulletin[0] + "\r\n");
+    EXPECT_NE(file(c.newBulletin).find("Ada Lovelace"), std::string::npos);
+    EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");
+    EXPECT_EQ(screen.textAt(9, 1, 47), "Error  57  occurred at 09:05:00 on 03-07-2026!!");
+    EXPECT_EQ(screen.textAt(21, 26, 30), "Not all done: see KELVORIN.ERR");
     EXPECT_FALSE(exists("KELVORIN.TP1"));
-    EXPECT_FALSE(exists("KELVORIN.ERR")) << "nothing is logged for it";
-    // The bulletin lists what the working copy held: the new caller alone.
-    EXPECT_NE(file("B.TXT").find(kPlainNew + "\r\n"), std::string::npos);
-    EXPECT_EQ(file("B.TXT").find("plain 1"), std::string::npos);
+    EXPECT_FALSE(exists("KELVORIN.TP2"));
   }
+}
+
+TEST_F(HistoryFiles, AWorkingCopyThatCannotBeWrittenEndsTheRunWithoutTouchingABulletin) {
+  // Enough older entries that the working copy is written while they are copied.
+  std::vector<std::string> many(3000, std::string(60, 'x'));
+  testing::writeFile(folder.file("KELVORIN.1"), crlf(many));
+  testing::writeFile(folder.file("B.TXT"), "old B\r\n");
+  std::string old = file("KELVORIN.1");
+  files.rule = testing::failOn(FileOperation::Write, "KELVORIN.TP1", FailureNumber::DiskFull);
+  runWith("");
+  EXPECT_EQ(file("KELVORIN.1"), old);
+  EXPECT_FALSE(exists("KELVORIN.2"));
+  EXPECT_EQ(file("B.TXT"), "old B\r\n");
+  EXPECT_EQ(file("KELVORIN.ERR"), "Error  61  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_EQ(screen.textAt(21, 36, 9), std::string(9, ' ')) << "no All done!";
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ void writeBulletins(Run& run) {
         variant == BulletinVariant::Coded ? TrapZone::PlainNodeBulletin : TrapZone::General;
 
     if (runStep(run, TrapZone::General, [&] { reopenWorkingCopies(run); }) == Next::Stop) return;
+    // A bulletin built on a history that could not be read keeps what it holds.
+    bool unreadable = hasNodeColumn(variant) ? run.unreadableHistory2 : run.unreadableHistory1;
+    if (unreadable) {
+      if (++run.outputFileIndex > run.config.outputFileCount) break;
+      continue;
+    }
 
     std::string firstLine, secondLine;
     bool repeat = false;

@@ -32,6 +32,12 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
       return Next::Stop;
     case TrapZone::PreviousHistory:
       run.historyMissing = "Y";
+      if (number == FailureNumber::FileNotFound) return Next::GoOn;  // the first run
+      // There but unreadable: shown and logged; the other history and its bulletins go on.
+      (run.historyBeingRead == HistoryPair::Plain ? run.unreadableHistory1
+                                                  : run.unreadableHistory2) = true;
+      console.printLine(errorLine(number, run.platform.clock));
+      appendToErrorLog(run, number);
       return Next::GoOn;
     case TrapZone::PlainNodeBulletin: {
       const OutputFileEntry& entry =

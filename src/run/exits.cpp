@@ -12,7 +12,7 @@ namespace vandrel {
 namespace {
 
 // The working copy takes the history file's place in one step, so the history file holds its
-// old or its new content at every instant; one that could not be read whole keeps the old.
+// old or its new content at every instant; one that could not be read keeps the old.
 void commitHistoryFile(FileSystem& fileSystem, std::string_view copy, std::string_view history,
                        bool keepOld) {
   if (keepOld) {
@@ -47,11 +47,12 @@ void commitRun(Run& run) {
   console.setColour(kFileWritten.foreground, kBlue);
   console.printLine(run.writingStatus);
   console.moveCursor(kBelowFrameRow, 1);
-  commitHistoryFile(fileSystem, kWorkingCopy1, kHistoryFile1, run.keepHistory1);
+  commitHistoryFile(fileSystem, kWorkingCopy1, kHistoryFile1, run.unreadableHistory1);
   console.moveCursor(kBelowFrameRow, 1);
-  commitHistoryFile(fileSystem, kWorkingCopy2, kHistoryFile2, run.keepHistory2);
+  commitHistoryFile(fileSystem, kWorkingCopy2, kHistoryFile2, run.unreadableHistory2);
   run.folderLock.reset();
-  showScreenText(console, kAllDone);
+  bool whole = !run.unreadableHistory1 && !run.unreadableHistory2;
+  showScreenText(console, whole ? kAllDone : kNotAllDone);
   console.moveCursor(kBelowFrameRow, 1);
   pauseBeforeExit(run);
 }

@@ -9,6 +9,7 @@
 #include "console/console.hpp"
 #include "history/caller.hpp"
 #include "history/entries.hpp"
+#include "history/history_files.hpp"
 #include "primitives/clock.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
@@ -48,9 +49,12 @@ struct Run {
   CallerRecord caller;
   HistoryEntries entries;
   OpenFiles files;
-  // A history file that exists but could not be read to its end keeps its old content.
-  bool keepHistory1 = false;
-  bool keepHistory2 = false;
+  // The history file being read while the working copies are built.
+  HistoryPair historyBeingRead = HistoryPair::Plain;
+  // A history file that is there but could not be read keeps its content, and so do the
+  // bulletins built on it.
+  bool unreadableHistory1 = false;
+  bool unreadableHistory2 = false;
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};

@@ -4,12 +4,11 @@
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/caller.hpp"
-#include "history/entries.hpp"
-#include "history/history_files.hpp"
 #include "primitives/text.hpp"
 #include "run/bulletin_phase.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
+#include "run/history_phase.hpp"
 
 namespace vandrel {
 
@@ -38,19 +37,6 @@ Next readCallerPhase(Run& run) {
     return Next::Stop;
   }
   return Next::GoOn;
-}
-
-// A history file that is missing counts as empty; one that exists but could not be read to its
-// end keeps its old content at the commit. Each file is handled on its own.
-void copyPreviousHistory(Run& run, HistoryPair pair) {
-  std::optional<FailureNumber> failure;
-  runStep(
-      run, TrapZone::PreviousHistory,
-      [&] { copyOlderEntries(run.platform.fileSystem, pair, run.config.numKeep, run.files); },
-      &failure);
-  if (failure && *failure != FailureNumber::FileNotFound) {
-    (pair == HistoryPair::Plain ? run.keepHistory1 : run.keepHistory2) = true;
-  }
 }
 
 void runSequence(Run& run, std::string_view commandTail) {
@@ -83,15 +69,7 @@ void runSequence(Run& run, std::string_view commandTail) {
       }) == Next::Stop) {
     return;
   }
-  if (runStep(run, TrapZone::General, [&] {
-        run.entries = formatHistoryEntries(run.caller, platform.clock);
-        startWorkingCopies(platform.fileSystem, run.entries, run.files);
-      }) == Next::Stop) {
-    return;
-  }
-  run.historyMissing.clear();
-  copyPreviousHistory(run, HistoryPair::Plain);
-  copyPreviousHistory(run, HistoryPair::Node);
+  if (buildWorkingCopies(run) == Next::Stop) return;
   writeBulletins(run);
 }
 

@@ -1,0 +1,52 @@
+#include "run/history_phase.hpp"
+
+#include "history/entries.hpp"
+#include "history/history_files.hpp"
+
+namespace vandrel {
+
+namespace {
+
+// Reading the previous history takes the history's own route when it fails; writing the working
+// copy is a failure like any other, so a full disk never passes for an unreadable history.
+Next copyPreviousHistory(Run& run, HistoryPair pair) {
+  run.historyBeingRead = pair;
+  std::optional<FailureNumber> failure;
+  FileSystem& fileSystem = run.platform.fileSystem;
+  if (runStep(
+          run, TrapZone::PreviousHistory,
+          [&] { openPreviousHistory(fileSystem, pair, run.files); }, &failure) == Next::Stop) {
+    return Next::Stop;
+  }
+  if (failure) return Next::GoOn;
+  bool plain = pair == HistoryPair::Plain;
+  TextReader& history = plain ? *run.files.history1 : *run.files.history2;
+  TextWriter& copy = plain ? *run.files.workingCopy1 : *run.files.workingCopy2;
+  double lines = 1;
+  for (;;) {
+    std::optional<std::string_view> entry;
+    auto next = [&] { entry = nextOlderEntry(history, run.config.numKeep, lines); };
+    if (runStep(run, TrapZone::PreviousHistory, next, &failure) == Next::Stop) return Next::Stop;
+    if (failure) return Next::GoOn;
+    if (!entry) return Next::GoOn;
+    if (runStep(run, TrapZone::General, [&] { copy.writeTextLine(*entry); }) == Next::Stop) {
+      return Next::Stop;
+    }
+  }
+}
+
+}  // namespace
+
+Next buildWorkingCopies(Run& run) {
+  if (runStep(run, TrapZone::General, [&] {
+        run.entries = formatHistoryEntries(run.caller, run.platform.clock);
+        startWorkingCopies(run.platform.fileSystem, run.entries, run.files);
+      }) == Next::Stop) {
+    return Next::Stop;
+  }
+  run.historyMissing.clear();
+  if (copyPreviousHistory(run, HistoryPair::Plain) == Next::Stop) return Next::Stop;
+  return copyPreviousHistory(run, HistoryPair::Node);
+}
+
+}  // namespace vandrel
