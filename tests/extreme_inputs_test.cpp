@@ -69,7 +69,8 @@ TEST_F(ExtremeInputs, NulAndCodePageBytesEverywhere) {
   EXPECT_NE(result.output.find("All done!"), std::string::npos) << result.output;
   EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << "no escape reaches the output";
   std::string node = readFile(folder.file("KELVORIN.2"));
-  std::string name = "J\x82r\xF4me \x1b]0;x\x07";
+  // The caller's control bytes never enter a history: each is a blank there.
+  std::string name = "J\x82r\xF4me  ]0;x ";
   name.resize(28, ' ');
   EXPECT_EQ(node.substr(0, 28), name);
   EXPECT_EQ(node.substr(43, 7), " 7     ");

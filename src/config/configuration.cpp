@@ -31,15 +31,37 @@ float singlePrecision(double value) {
   return static_cast<float>(value);
 }
 
-void applyKey(Key key, const std::string& line, Configuration& config) {
+bool isZeroText(std::string_view value) {
+  std::size_t zeros = 0;
+  for (char c : value) {
+    if (c == '0') {
+      ++zeros;
+    } else if (c != ' ' && c != '\t' && c != '+' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return zeros > 0;
+}
+
+// A NUMKEEP value that reads as no number (a letter l for a 1, an O for a 0, 0x10, nothing) would
+// count as 1 and cut the history to one caller; only a value that reads as 0 is written as 0.
+bool isReadableNumKeep(std::string_view value) {
+  return parseNumber(value) != 0 || isZeroText(value);
+}
+
+// False when the line cannot be taken as it stands.
+bool applyKey(Key key, const std::string& line, Configuration& config) {
   switch (key) {
     case Key::BbsName:
       config.bbsName = charactersFrom(line, 9, 50);
       break;
-    case Key::NumKeep:
-      config.numKeep = singlePrecision(parseNumber(charactersFrom(line, 9, 10)));
+    case Key::NumKeep: {
+      std::string value = charactersFrom(line, 9, 10);
+      if (!isReadableNumKeep(value)) return false;
+      config.numKeep = singlePrecision(parseNumber(value));
       if (config.numKeep == 0) config.numKeep = 1;
       break;
+    }
     case Key::Exclude:
       parseExcludeLine(line, config);
       break;
@@ -50,6 +72,7 @@ void applyKey(Key key, const std::string& line, Configuration& config) {
       parseOutputFileLine(line, config);
       break;
   }
+  return true;
 }
 
 }  // namespace
@@ -62,8 +85,7 @@ ConfigurationEnd readConfiguration(TextReader& file, Configuration& config,
     bool known = false;
     for (const KeyPrefix& key : kKeys) {
       if (line.compare(0, key.prefix.size(), key.prefix) == 0) {
-        applyKey(key.key, line, config);
-        known = true;
+        known = applyKey(key.key, line, config);
         break;
       }
     }

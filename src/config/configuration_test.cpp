@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "primitives/failure.hpp"
+#include "primitives/text.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -106,10 +107,19 @@ TEST_P(NumKeep, IsStoredAsReadWithZeroBecomingOne) {
   EXPECT_EQ(read.config.numKeep, GetParam().numKeep) << GetParam().value;
 }
 
+TEST(ReadConfiguration, ANumKeepThatReadsAsNoNumberStopsLikeAnUnknownLine) {
+  for (const char* value : {"l5", "O", "0x10", "", "abc", "-", "0 callers", "&Hxyz"}) {
+    SCOPED_TRACE(value);
+    Read read = readText(std::string("NUMKEEP=") + value + "\r\nOUTFILE=A\r\n");
+    EXPECT_EQ(read.end, ConfigurationEnd::UnknownLine);
+    EXPECT_EQ(read.unknownLine, trimSpaces(std::string("NUMKEEP=") + value));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, NumKeep,
     ::testing::Values(NumKeepCase{"15", 15}, NumKeepCase{"1 5", 15}, NumKeepCase{"20 days", 20},
-                      NumKeepCase{"abc", 1}, NumKeepCase{"", 1}, NumKeepCase{"0", 1},
+                      NumKeepCase{"0", 1}, NumKeepCase{" 0.0", 1}, NumKeepCase{"-0", 1},
                       NumKeepCase{"-3", -3}, NumKeepCase{"2.5", 2.5}, NumKeepCase{"1E2", 100},
                       NumKeepCase{"&H10", 16}, NumKeepCase{"12345678901", 1234567890.0f},
                       NumKeepCase{"1E99", INFINITY}, NumKeepCase{"-1E99", -INFINITY}),

@@ -22,6 +22,8 @@ inline constexpr ScreenText kReadingConfig{4, 29, kYellow, "Reading Config File.
 inline constexpr ScreenText kConfigRead{4, 29, kBrightWhite, "Reading Config File..."};
 inline constexpr ScreenText kNoOutputFile{20, 10, kBlinkingRed, "No 'OUTFILE=' specified!"};
 inline constexpr ScreenText kUnknownLine{20, 10, kBlinkingRed, "Unknown Line: "};
+// A bulletin that would overwrite one of the run's own files; the run ends before it writes.
+inline constexpr ScreenText kOwnFileName{20, 10, kBlinkingRed, "Bulletin would overwrite: "};
 inline constexpr ScreenText kReadingCaller{8, 27, kYellow, "Reading Last Caller data..."};
 inline constexpr ScreenText kCallerRead{8, 27, kBrightWhite, "Reading Last Caller data..."};
 inline constexpr ScreenText kWritingFile{12, 15, kYellow, "Writing File "};

@@ -14,22 +14,24 @@ CallerRecord readCallerRecord(FileSystem& fileSystem, OpenFiles& files) {
 CallerRecord readCallerLines(TextReader& dropFile) {
   CallerRecord caller;
   for (int line = 1; line <= 15; ++line) {
-    std::string text = dropFile.readTextLine();
+    // A view into the reader's buffer, which the reader wipes: the password of line 14 is never
+    // copied anywhere.
+    std::string_view text = dropFile.nextLine();
     switch (line) {
       case 4:
-        caller.node = std::move(text);
+        caller.node = text;
         break;
       case 10:
-        caller.userName = std::move(text);
+        caller.userName = text;
         break;
       case 11:
-        caller.callingFrom = std::move(text);
+        caller.callingFrom = text;
         break;
       case 15:
-        caller.securityLevel = std::move(text);
+        caller.securityLevel = text;
         break;
       default:
-        break;  // read past and dropped, the password of line 14 among them
+        break;  // read past and dropped
     }
   }
   return caller;

@@ -51,6 +51,9 @@ class FileSystem {
   virtual bool fileExists(const std::string& name) = 0;
   // Puts source in the place of target in one step, replacing target; source is gone after.
   virtual void moveOver(const std::string& source, const std::string& target) = 0;
+  // Whether both names name the same file, matched as the names are found (case, separators,
+  // links to the folder); a name that names no file in any folder matches nothing.
+  virtual bool namesSameFile(const std::string& a, const std::string& b) = 0;
   // Locks the file, created when missing and never deleted, against every other process;
   // waits up to wait for one that holds it, then fails with PathFileAccess.
   virtual std::unique_ptr<FileLock> lockFile(const std::string& name,

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,6 +33,8 @@ FailureNumber failureFromErrno(int error, const std::string& path, bool missingI
       if (::stat(parentOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return FailureNumber::PathNotFound;
       }
+      // A link to something that is not there (a share not mounted) is there, not missing.
+      if (::lstat(path.c_str(), &info) == 0) return FailureNumber::PathNotFound;
       return missingIsNotFound ? FailureNumber::FileNotFound : FailureNumber::PathNotFound;
     }
     case ENOTDIR:
@@ -143,18 +147,39 @@ class PosixFileLock : public FileLock {
   int fd_;
 };
 
+// Opens a regular file. The open does not wait (a FIFO without a writer would hold the run, and
+// the folder's lock, for ever): a folder, FIFO, device or socket fails with 75.
 int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) failFromErrno(path, missingIsNotFound);
+  if (fd < 0) {
+    if (errno == ENXIO) fail(FailureNumber::PathFileAccess);  // a FIFO with no reader
+    failFromErrno(path, missingIsNotFound);
+  }
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     fail(FailureNumber::PathFileAccess);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// Where a name puts its file: the real path of its folder and its name in capitals.
+std::optional<std::string> placeOf(const std::string& name) {
+  if (nameProblem(name)) return std::nullopt;
+  std::string path = resolveName(name);
+  std::size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  char* real = ::realpath(parentOf(path).c_str(), nullptr);
+  std::string folder = real != nullptr ? real : parentOf(path);
+  std::free(real);
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return folder + "/" + base;
 }
 
 class PosixFileSystem : public FileSystem {
@@ -233,16 +258,17 @@ class PosixFileSystem : public FileSystem {
       if (errno != EXDEV) failFromErrno(from);
       moveAcrossDevices(from, to);
     }
-    // The rename is durable only once the folder that holds it is.
+    // The rename is durable only once the folder that holds it is. It has taken effect either
+    // way, so a folder that cannot be flushed is no failure of the move.
     int folder = ::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
-    int synced = ::fsync(folder);
-    int error = errno;
+    ::fsync(folder);
     ::close(folder);
-    if (synced != 0 && error != EINVAL && error != EROFS) {
-      errno = error;
-      failFromErrno(to);
-    }
+  }
+
+  bool namesSameFile(const std::string& a, const std::string& b) override {
+    std::optional<std::string> first = placeOf(a), second = placeOf(b);
+    return first && second && *first == *second;
   }
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,

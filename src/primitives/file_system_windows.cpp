@@ -58,6 +58,16 @@ FailureNumber failureFromError(DWORD error) {
   }
 }
 
+// The full path of a name, as Windows matches it; empty when it has none.
+std::wstring fullName(const std::wstring& name) {
+  DWORD length = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return {};
+  std::wstring full(length, L'\0');
+  length = ::GetFullPathNameW(name.c_str(), length, full.data(), nullptr);
+  full.resize(length);
+  return full;
+}
+
 [[noreturn]] void failFromLastError() {
   fail(failureFromError(::GetLastError()));
 }
@@ -74,7 +84,16 @@ HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       fail(FailureNumber::PathFileAccess);
     }
+    // A link to something that is not there (a share not mounted) is there, not missing.
+    if (attributes != INVALID_FILE_ATTRIBUTES && error == ERROR_FILE_NOT_FOUND) {
+      fail(FailureNumber::PathNotFound);
+    }
     fail(failureFromError(error));
+  }
+  // Only files on a disk: a device (NUL, CON, COM1) or a pipe could hold the run for ever.
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    fail(FailureNumber::PathFileAccess);
   }
   return file;
 }
@@ -210,6 +229,16 @@ class WindowsFileSystem : public FileSystem {
 
   void deleteFile(const std::string& name) override {
     if (!::DeleteFileW(wideName(name).c_str())) failFromLastError();
+  }
+
+  bool namesSameFile(const std::string& a, const std::string& b) override {
+    if (a.empty() || b.empty() || a.find('\0') != std::string::npos ||
+        b.find('\0') != std::string::npos) {
+      return false;
+    }
+    std::wstring first = fullName(wideName(a)), second = fullName(wideName(b));
+    return !first.empty() && ::CompareStringOrdinal(first.c_str(), -1, second.c_str(), -1,
+                                                    TRUE) == CSTR_EQUAL;
   }
 
   bool fileExists(const std::string& name) override {

@@ -45,13 +45,20 @@ std::string findComponent(const std::string& folder, const std::string& componen
 
 }  // namespace
 
-std::string resolveName(const std::string& name) {
-  if (name.empty()) fail(FailureNumber::BadFileNameOrNumber);
+std::optional<FailureNumber> nameProblem(const std::string& name) {
+  if (name.empty()) return FailureNumber::BadFileNameOrNumber;
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    fail(FailureNumber::PathNotFound);
+    return FailureNumber::PathNotFound;
   }
-  if (name.find('\0') != std::string::npos) fail(FailureNumber::BadFileName);
+  if (name.find('\0') != std::string::npos) return FailureNumber::BadFileName;
+  // A name that ends in a separator names a folder, never a file.
+  if (name.back() == '/' || name.back() == '\\') return FailureNumber::PathFileAccess;
+  return std::nullopt;
+}
+
+std::string resolveName(const std::string& name) {
+  if (auto problem = nameProblem(name)) fail(*problem);
   std::vector<std::string> components;
   std::string current;
   for (char c : name) {
@@ -77,10 +84,7 @@ std::string resolveName(const std::string& name) {
       path += "/" + found;
     }
   }
-  if (path.empty() || (name.back() == '/' || name.back() == '\\')) {
-    // A name that ends in a separator names a folder, never a file.
-    fail(FailureNumber::PathFileAccess);
-  }
+  if (path.empty()) fail(FailureNumber::PathFileAccess);
   return path;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "primitives/failure.hpp"
 
 namespace vandrel {
 
@@ -9,5 +12,8 @@ namespace vandrel {
 // given when there is none. An empty name fails with 52, a DOS drive letter with 76 and a name
 // that ends in a separator with 75.
 std::string resolveName(const std::string& name);
+
+// The failure resolveName gives for the name before it looks at the disk, if any.
+std::optional<FailureNumber> nameProblem(const std::string& name);
 
 }  // namespace vandrel

@@ -11,8 +11,23 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCtrlZ = '\x1A';
 }  // namespace
 
+namespace {
+// Clears memory before it is given back, in a way the compiler does not leave out.
+void wipe(char* bytes, std::size_t size) {
+  volatile char* at = bytes;
+  while (size-- > 0) *at++ = 0;
+}
+}  // namespace
+
 TextReader::TextReader(std::unique_ptr<ReadableFile> file)
     : file_(std::move(file)), buffer_(new char[kBufferSize]) {}
+
+// What was read (a drop file's password among it) does not stay in freed memory.
+TextReader::~TextReader() {
+  if (buffer_) wipe(buffer_.get(), kBufferSize);
+  line_.resize(line_.capacity());  // within its room: nothing is moved
+  wipe(line_.data(), line_.size());
+}
 
 bool TextReader::fill() {
   if (begin_ < end_) return true;

@@ -13,6 +13,9 @@ namespace vandrel {
 class TextReader {
  public:
   explicit TextReader(std::unique_ptr<ReadableFile> file);
+  ~TextReader();
+  TextReader(TextReader&&) = default;
+  TextReader& operator=(TextReader&&) = default;
 
   // Yes when nothing is left before the physical end or a Ctrl-Z byte.
   bool atEndOfFile();

@@ -12,8 +12,6 @@ namespace vandrel {
 
 namespace {
 
-constexpr const char* kErrorLog = "KELVORIN.ERR";
-
 void appendToErrorLog(Run& run, FailureNumber number) {
   TextWriter log(run.platform.fileSystem.openForAppending(kErrorLog));
   log.writeTextLine(errorLine(number, run.platform.clock));

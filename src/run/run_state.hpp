@@ -27,6 +27,7 @@ struct TrappedFailure {
 };
 
 inline constexpr const char* kLockFile = "KELVORIN.LCK";
+inline constexpr const char* kErrorLog = "KELVORIN.ERR";
 
 // The outside world as one run reaches it.
 struct Platform {

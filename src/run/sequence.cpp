@@ -4,6 +4,8 @@
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/caller.hpp"
+#include "bulletin/rip_scene.hpp"
+#include "history/history_files.hpp"
 #include "primitives/text.hpp"
 #include "run/bulletin_phase.hpp"
 #include "run/error_trap.hpp"
@@ -14,10 +16,31 @@ namespace vandrel {
 
 namespace {
 
+// A bulletin named like one of the run's own files would destroy it: the histories, their working
+// copies, the log, the lock, the drop file, the configuration or a RIP scene file.
+void refuseBulletinsOverOwnFiles(Run& run) {
+  const std::string ownFiles[] = {
+      std::string(kHistoryFile1), std::string(kHistoryFile2), std::string(kWorkingCopy1),
+      std::string(kWorkingCopy2), std::string(kErrorLog),     std::string(kLockFile),
+      std::string(kDropFileName), run.configFileName,         std::string(kSceneFile),
+      std::string(kSceneScratch)};
+  FileSystem& fileSystem = run.platform.fileSystem;
+  for (int k = 1; k <= run.config.outputFileCount; ++k) {
+    const std::string& name = run.config.outputFiles[static_cast<std::size_t>(k)].fileName;
+    for (const std::string& own : ownFiles) {
+      if (fileSystem.namesSameFile(name, own)) {
+        showScreenText(run.platform.console, kOwnFileName, name);
+        fail(FailureNumber::BadFileName);
+      }
+    }
+  }
+}
+
 Next readConfigurationPhase(Run& run) {
   std::string unknownLine;
   switch (readConfiguration(*run.files.configFile, run.config, unknownLine)) {
     case ConfigurationEnd::Complete:
+      refuseBulletinsOverOwnFiles(run);
       return Next::GoOn;
     case ConfigurationEnd::NoOutputFile:
       showScreenText(run.platform.console, kNoOutputFile);

@@ -143,6 +143,10 @@ bool FaultyFileSystem::fileExists(const std::string& name) {
   return real_->fileExists(name);
 }
 
+bool FaultyFileSystem::namesSameFile(const std::string& a, const std::string& b) {
+  return real_->namesSameFile(a, b);
+}
+
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {
   check(FileOperation::MoveOver, source);
   real_->moveOver(source, target);
