@@ -1,10 +1,12 @@
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -17,6 +19,39 @@ namespace vandrel {
 
 namespace {
 
+// What a signal's handler must undo before the run ends by it: the terminal's modes while the
+// final pause reads a key, and the colours of the status screen.
+termios savedModes;
+volatile std::sig_atomic_t modesChanged = 0;
+volatile std::sig_atomic_t screenColoured = 0;
+
+extern "C" void restoreTerminalAndEnd(int signalNumber) {
+  if (modesChanged) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  if (screenColoured) {
+    static const char kResetLine[] = "\x1b[0m\r\n";
+    ssize_t ignored = ::write(STDOUT_FILENO, kResetLine, sizeof kResetLine - 1);
+    (void)ignored;
+  }
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void restoreTerminalOnSignals() {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action {};
+    action.sa_handler = restoreTerminalAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+// Whether this process's group owns the terminal on fd: a background job that touched it would
+// be stopped by the system.
+bool ownsTerminal(int fd) {
+  pid_t foreground = ::tcgetpgrp(fd);
+  return foreground == -1 || foreground == ::getpgrp();
+}
+
 bool localeIsUtf8() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
@@ -28,8 +63,11 @@ class PosixKeyPress : public KeyPress {
  public:
   bool waitForKey(std::chrono::milliseconds limit) override {
     auto deadline = std::chrono::steady_clock::now() + limit;
-    if (::isatty(STDIN_FILENO)) return waitOnTerminal(deadline);
-    return waitOnInput(deadline);
+    if (!::isatty(STDIN_FILENO)) return waitOnInput(deadline);
+    if (ownsTerminal(STDIN_FILENO)) return waitOnTerminal(deadline);
+    // A background job reads no key: the pause runs its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(remainingMs(deadline)));
+    return false;
   }
 
  private:
@@ -47,9 +85,12 @@ class PosixKeyPress : public KeyPress {
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    savedModes = saved;
+    modesChanged = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     bool pressed = waitOnInput(deadline);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    modesChanged = 0;
     return pressed;
   }
 
@@ -76,7 +117,16 @@ class PosixKeyPress : public KeyPress {
 }  // namespace
 
 std::unique_ptr<Console> makeRealConsole() {
-  if (::isatty(STDOUT_FILENO)) return std::make_unique<TerminalConsole>(stdout, localeIsUtf8());
+  // Output nobody reads any more (a node whose caller hung up, a closed pipe) is dropped; the
+  // run goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A background job writes to the terminal all the same rather than being stopped for it.
+  std::signal(SIGTTOU, SIG_IGN);
+  restoreTerminalOnSignals();
+  if (::isatty(STDOUT_FILENO)) {
+    screenColoured = 1;
+    return std::make_unique<TerminalConsole>(stdout, localeIsUtf8());
+  }
   return std::make_unique<PlainConsole>(stdout);
 }
 

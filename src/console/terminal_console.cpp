@@ -45,8 +45,8 @@ void TerminalConsole::putCharacter(char c) {
   auto byte = static_cast<unsigned char>(c);
   if (utf8_) {
     put(cp437Glyph(byte));
-  } else if (byte < 0x20 || byte == 0x7F) {
-    put("?");  // a control byte from a file must not steer the terminal
+  } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+    put("?");  // a control byte from a file (C1 ones too, on 8-bit terminals) must not steer it
   } else {
     put(std::string_view(&c, 1));
   }
