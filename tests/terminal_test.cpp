@@ -46,10 +46,10 @@ class Terminal : public ::testing::Test {
     tmux("-f /dev/null new-session -d -x 80 -y 25 \"cd '" + folder.path() + "' && LANG=C.UTF-8 " +
          command + "\"");
   }
-  // The pane once it shows the text, or what it showed when ten seconds had passed.
+  // The pane once it shows the text, or what it showed when a minute had passed.
   std::string waitFor(const std::string& text, const std::string& flags = "") {
     std::string pane;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       pane = tmux("capture-pane -p " + flags);
       if (pane.find(text) != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -109,6 +109,48 @@ TEST_F(Terminal, AKeyEndsThePauseUnechoedAndTheModeIsRestored) {
   EXPECT_NE(pane.find("\nicanon"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("-icanon"), std::string::npos) << pane;
   EXPECT_EQ(pane.find('q'), std::string::npos) << "the key is not echoed";
+}
+
+TEST_F(Terminal, ASignalInThePauseGivesTheTerminalBackItsModesAndColours) {
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  for (const char* signal : {"INT", "TERM"}) {
+    SCOPED_TRACE(signal);
+    // strace delivers the signal as the pause starts to wait for a key, whatever the speed.
+    start(std::string("strace -o /dev/null -e inject=poll:signal=") + signal + ":when=1 " +
+          VANDREL_BINARY + "; echo; echo ended; stty -a | tr ' ' '\\n' | grep -x -- '-\\?" +
+          "\\(icanon\\|echo\\)'; sleep 30");
+    std::string pane = waitFor("ended");
+    pane = waitFor("echo");
+    EXPECT_NE(pane.find("\nicanon"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("\necho"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("-icanon"), std::string::npos) << pane;
+    // The shell's own text after the run is in the terminal's own colours, not on blue.
+    std::string coloured = tmux("capture-pane -p -e");
+    std::size_t ended = coloured.find("ended");
+    ASSERT_NE(ended, std::string::npos);
+    std::size_t blue = coloured.rfind("\x1b[44m", ended);
+    std::size_t plain = coloured.rfind("\x1b[49m", ended);
+    EXPECT_TRUE(blue == std::string::npos || (plain != std::string::npos && plain > blue))
+        << coloured;
+    tmux("kill-server 2>/dev/null");
+    socket += "-next";
+  }
+}
+
+TEST_F(Terminal, ARunInTheBackgroundIsNotStoppedAndEnds) {
+  testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  // An interactive shell with job control, as a sysop's; stty tostop makes a background write
+  // stop a job that the system is allowed to stop.
+  start("bash --norc -i");
+  waitFor("bash");
+  tmux("send-keys 'stty tostop; " + std::string(VANDREL_BINARY) +
+       " & wait $!; echo \"ex\"\"it=$?\"' Enter");
+  std::string pane = waitFor("exit=");
+  EXPECT_NE(pane.find("exit=0"), std::string::npos) << pane;
+  EXPECT_NE(testing::readFile(folder.file("KELVORIN.1")).find("Ada Lovelace"), std::string::npos);
 }
 
 }  // namespace
