@@ -1,0 +1,279 @@
+// The real binary on a machine that works against it: a full disk, histories that are there but
+// cannot be read, files that are not files, a closed output, names of the run's own files and
+// a mistyped NUMKEEP. When the screen says "All done!", the caller is in both histories and every
+// bulletin holds the whole list; otherwise an error is shown and logged and no bulletin is
+// replaced by a shorter one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "support/run_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::crlf;
+using testing::readFile;
+using testing::writeFile;
+
+constexpr const char* kFixedTime = "2026-03-07 09:05:00";
+const std::string kLogged75 = "Error  75  occurred at 09:05:00 on 03-07-2026!!\r\n";
+
+std::string callers(int count, bool node) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "Caller " + std::to_string(i);
+    name.resize(28, ' ');
+    lines.push_back(name + "21:14   03-06  " + (node ? " 1     " : "") + "Town " +
+                    std::to_string(i));
+  }
+  return crlf(lines);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class HostileMachine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::haveFaketime()) {
+      GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+    }
+  }
+  // The configuration, a caller and two histories of count callers in folder.
+  void lay(const std::string& where, const std::vector<std::string>& config, int count) {
+    writeFile(where + "/KELVORIN.CFG", crlf(config));
+    writeFile(where + "/DOOR.SYS", testing::doorSys("Ada Lovelace"));
+    if (count > 0) {
+      writeFile(where + "/KELVORIN.1", callers(count, false));
+      writeFile(where + "/KELVORIN.2", callers(count, true));
+    }
+  }
+  testing::ProcessResult vandrel(const std::string& where,
+                                 const std::vector<std::string>& arguments = {}) {
+    // A run that waited for ever would fail here rather than hold the test suite.
+    std::vector<std::string> command{"timeout", "60", VANDREL_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return testing::runCommand(where, command, "x", kFixedTime);
+  }
+  testing::TempFolder folder;
+};
+
+// A small file system of its own, mounted for the test (root only).
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& path) : path_(path) {
+    fs::create_directories(path);
+    mounted_ = std::system(("mount -t tmpfs -o size=512k tmpfs '" + path + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) std::system(("umount '" + path_ + "'").c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(HostileMachine, AFullDiskWhileTheWorkingCopiesAreWrittenLosesNothingAndSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  std::string node = folder.file("node");
+  SmallDisk disk(node);
+  if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  std::string text = folder.file("text");
+  fs::create_directories(text);
+  lay(node, {"OUTFILE=" + text + "/BULL1.TXT", "OUTFILE=" + text + "/BULL2.TXT /NODE"}, 3000);
+  writeFile(text + "/BULL1.TXT", "old one\r\n");
+  writeFile(text + "/BULL2.TXT", "old two\r\n");
+  // Fill the disk but for about 100 KiB: too little for two working copies of 3000 callers.
+  std::string filler(1024, 'f');
+  std::string fill;
+  while (true) {
+    fs::space_info space = fs::space(node);
+    if (space.available <= 100 * 1024) break;
+    fill.append(filler);
+    if (fill.size() >= 64 * 1024) {
+      std::FILE* out = std::fopen((node + "/FILLER").c_str(), "ab");
+      std::fwrite(fill.data(), 1, fill.size(), out);
+      std::fclose(out);
+      fill.clear();
+    }
+  }
+  std::string old1 = readFile(node + "/KELVORIN.1"), old2 = readFile(node + "/KELVORIN.2");
+  auto result = vandrel(node);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(contains(result.output, "All done!")) << result.output;
+  EXPECT_TRUE(contains(result.output, "Error  61  occurred")) << result.output;
+  EXPECT_EQ(readFile(node + "/KELVORIN.1"), old1);
+  EXPECT_EQ(readFile(node + "/KELVORIN.2"), old2);
+  EXPECT_EQ(readFile(text + "/BULL1.TXT"), "old one\r\n");
+  EXPECT_EQ(readFile(text + "/BULL2.TXT"), "old two\r\n");
+}
+
+TEST_F(HostileMachine, AHistoryThatIsThereButCannotBeReadKeepsItselfAndItsBulletins) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> spoil;  // makes KELVORIN.1 unreadable
+    const char* number;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& path) { fs::remove(path), fs::create_directory(path); },
+       "75"},
+      {"a link to a share that is not mounted",
+       [](const std::string& path) {
+         fs::remove(path);
+         fs::create_symlink("/nonexistent-share/KELVORIN.1", path);
+       },
+       "76"},
+      {"a FIFO", [](const std::string& path) { fs::remove(path), ::mkfifo(path.c_str(), 0644); },
+       "75"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+    lay(folder.path(), {"OUTFILE=PLAIN.TXT", "OUTFILE=NODE.TXT /NODE"}, 3000);
+    writeFile(folder.file("PLAIN.TXT"), "old plain\r\n");
+    c.spoil(folder.file("KELVORIN.1"));
+    auto result = vandrel(folder.path());
+    EXPECT_EQ(result.exitCode, 0);
+    std::string error = std::string("Error  ") + c.number + "  occurred at 09:05:00 on 03-07-2026!!";
+    EXPECT_TRUE(contains(result.output, error)) << result.output;
+    EXPECT_TRUE(contains(result.output, "Not all done: see KELVORIN.ERR")) << result.output;
+    EXPECT_FALSE(contains(result.output, "All done!"));
+    EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")), error + "\r\n");
+    EXPECT_EQ(readFile(folder.file("PLAIN.TXT")), "old plain\r\n");
+    EXPECT_EQ(fs::symlink_status(folder.file("KELVORIN.1")).type() == fs::file_type::regular,
+              false)
+        << "the unreadable history is never replaced";
+    // The other history and its bulletin go on: the caller at the top of all 3000.
+    std::string node = readFile(folder.file("KELVORIN.2"));
+    EXPECT_EQ(node.rfind("Ada Lovelace", 0), 0u);
+    EXPECT_EQ(node.substr(node.find("\r\n") + 2), callers(3000, true));
+    EXPECT_TRUE(contains(readFile(folder.file("NODE.TXT")), "Caller 3000"));
+  }
+}
+
+TEST_F(HostileMachine, AHistoryTheRunMayNotReadIsReported) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
+  lay(folder.path(), {"OUTFILE=PLAIN.TXT", "OUTFILE=NODE.TXT /NODE"}, 30);
+  writeFile(folder.file("PLAIN.TXT"), "old plain\r\n");
+  ::chmod(folder.path().c_str(), 0777);
+  ::chmod(folder.file("KELVORIN.1").c_str(), 0000);
+  std::string old = readFile(folder.file("KELVORIN.1"));
+  auto result = testing::runCommand(
+      folder.path(),
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", VANDREL_BINARY}, "x");
+  EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
+  EXPECT_FALSE(contains(result.output, "All done!"));
+  EXPECT_EQ(readFile(folder.file("KELVORIN.1")), old);
+  EXPECT_EQ(readFile(folder.file("PLAIN.TXT")), "old plain\r\n");
+  EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")).rfind("Error  75  occurred at ", 0), 0u);
+}
+
+TEST_F(HostileMachine, FilesThatAreNotFilesEndTheRunAtOnce) {
+  lay(folder.path(), {"OUTFILE=B.RIP"}, 5);
+  ::mkfifo(folder.file("FIFO.CFG").c_str(), 0644);
+  EXPECT_EQ(vandrel(folder.path(), {"FIFO.CFG"}).output, "Input file not found: FIFO.CFG !!\n");
+  EXPECT_EQ(vandrel(folder.path(), {"/dev/zero"}).output, "Input file not found: /DEV/ZERO !!\n");
+
+  ::mkfifo(folder.file("MORVETH.RIP").c_str(), 0644);
+  auto scene = vandrel(folder.path());
+  EXPECT_TRUE(contains(scene.output, "Error  75  occurred")) << scene.output;
+  EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")), kLogged75);
+
+  fs::remove(folder.file("DOOR.SYS"));
+  ::mkfifo(folder.file("DOOR.SYS").c_str(), 0644);
+  EXPECT_EQ(vandrel(folder.path()).output,
+            "You MUST run Vandrel from the directory where DOOR.SYS is located!\n");
+}
+
+TEST_F(HostileMachine, AnOutputNobodyReadsIsDroppedAndTheRunGoesOn) {
+  lay(folder.path(), {"OUTFILE=B.TXT"}, 5);
+  int output[2];
+  ASSERT_EQ(::pipe(output), 0);
+  ::close(output[0]);  // the reader has gone, as a telnet node's after the hang-up
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(output[1], 1);
+    ::dup2(output[1], 2);
+    if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+    ::execl(VANDREL_BINARY, VANDREL_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  EXPECT_EQ(testing::waitForExit(pid), 0);
+  EXPECT_EQ(readFile(folder.file("KELVORIN.1")).rfind("Ada Lovelace", 0), 0u);
+  EXPECT_TRUE(contains(readFile(folder.file("B.TXT")), "Ada Lovelace"));
+}
+
+TEST_F(HostileMachine, ABulletinNamedLikeOneOfTheRunsOwnFilesIsRefusedBeforeAnythingIsWritten) {
+  for (const char* name : {"KELVORIN.TP1", "temp.rip", "./kelvorin.1", "KELVORIN.CFG", "door.sys",
+                           "KELVORIN.LCK", "MORVETH.RIP", "KELVORIN.ERR"}) {
+    SCOPED_TRACE(name);
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+    lay(folder.path(), {"OUTFILE=B.TXT", std::string("OUTFILE=") + name}, 5);
+    auto before = testing::folderContents(folder.path());
+    auto result = vandrel(folder.path());
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(contains(result.output, "Bulletin would overwrite: " + upper)) << result.output;
+    EXPECT_TRUE(contains(result.output, "Error  64  occurred")) << result.output;
+    auto after = testing::folderContents(folder.path());
+    std::string log = after["KELVORIN.ERR"];
+    after.erase("KELVORIN.ERR");
+    before.erase("KELVORIN.ERR");
+    EXPECT_EQ(after, before) << "nothing but the log is written";
+    EXPECT_EQ(log, "Error  64  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  }
+}
+
+TEST_F(HostileMachine, ANumKeepThatReadsAsNoNumberStopsTheRunBeforeItWrites) {
+  for (const char* value : {"l5", "O", "0x10", ""}) {
+    SCOPED_TRACE(value);
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+    lay(folder.path(), {std::string("NUMKEEP=") + value, "OUTFILE=B.TXT"}, 15);
+    auto before = testing::folderContents(folder.path());
+    auto result = vandrel(folder.path());
+    EXPECT_TRUE(contains(result.output, std::string("Unknown Line: NUMKEEP=") + value))
+        << result.output;
+    EXPECT_EQ(testing::folderContents(folder.path()), before);
+  }
+  for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+  lay(folder.path(), {"NUMKEEP=0", "OUTFILE=B.TXT"}, 15);
+  EXPECT_TRUE(contains(vandrel(folder.path()).output, "All done!"));
+  EXPECT_EQ(readFile(folder.file("KELVORIN.1")).find("Caller"), std::string::npos)
+      << "an explicit 0 still counts as 1";
+}
+
+TEST_F(HostileMachine, ACrashedRunWritesNoCoreDumpIntoTheNodeFolder) {
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  if (readFile("/proc/sys/kernel/core_pattern").rfind("core", 0) != 0) {
+    GTEST_SKIP() << "this system does not write core files into the current folder";
+  }
+  lay(folder.path(), {"OUTFILE=B.TXT"}, 5);
+  // A crash during the final pause, with core files allowed as a shell's "ulimit -c unlimited".
+  auto result = testing::runCommand(
+      folder.path(), {"sh", "-c",
+                      std::string("ulimit -c unlimited; exec strace -o /dev/null -e "
+                                  "inject=poll:signal=SEGV:when=1 ") +
+                          VANDREL_BINARY});
+  EXPECT_NE(result.exitCode, 0);
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind("core", 0), 0u) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace vandrel
