@@ -73,10 +73,17 @@ std::vector<Scenario> scenarios() {
   repeat.before["KELVORIN.CFG"] = crlf({"OUTFILE=N.TXT /NODE"});
   repeat.before["N.TXT"] = "old N.TXT\r\n";
   repeat.before["DOOR.SYS"] = door;
+  // Histories long enough that the working copies are written while the entries are copied.
+  Scenario big{"long histories", history(3000), {{"P.TXT", BulletinVariant::Plain, false},
+                                                 {"N.TXT", BulletinVariant::PlainNode, false}}};
+  big.before["KELVORIN.CFG"] = crlf({"BBSNAME=Sweep", "OUTFILE=P.TXT", "OUTFILE=N.TXT /NODE"});
+  big.before["DOOR.SYS"] = door;
+  big.before["P.TXT"] = "old P.TXT\r\n";
+  big.before["N.TXT"] = "old N.TXT\r\n";
   Scenario filtered{"filtered caller", history(2), {}};
   filtered.before["KELVORIN.CFG"] = crlf({"EXCLUDE=ADA LOVELACE", "OUTFILE=B.TXT"});
   filtered.before["DOOR.SYS"] = door;
-  return {first, all, repeat, filtered};
+  return {first, all, repeat, big, filtered};
 }
 
 // The zone whose route a failure of this operation must take, or kQuiet for the steps that
@@ -145,12 +152,13 @@ class FaultSweep : public ::testing::Test {
 
   RunReport run(testing::FaultyFileSystem& files) {
     testing::FixedClock clock;
-    ScreenGrid screen;
+    screen = ScreenGrid();
     testing::InstantKeyPress keys;
     return runProgram(Platform{files, clock, screen, keys}, "", std::chrono::seconds(1));
   }
 
   testing::TempFolder folder;
+  ScreenGrid screen;  // of the last run
 };
 
 std::string withoutDefaultScene(const std::string& bulletin) {
@@ -247,13 +255,23 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
           bool whole = now == old || now == expected[bulletin.name] ||
                        now == reference[bulletin.name] ||
                        (bulletin.rip && now == withoutDefaultScene(expected[bulletin.name]));
-          if (!taken.empty() && taken[0] == TrapZone::PreviousHistory) {
-            // Built from a shorter working copy: whole when it has its head and the new caller.
-            const std::string& full = reference[bulletin.name];
-            std::string head = full.substr(0, full.find("Ada Lovelace"));
-            whole = whole || (now.rfind(head, 0) == 0 && now.find("Ada Lovelace") == head.size());
-          }
           EXPECT_TRUE(whole) << bulletin.name << " is cut off";
+          EXPECT_GE(now.size(), old == "(none)" ? 0 : old.size())
+              << bulletin.name << " was replaced by a shorter one";
+        }
+        // "All done!" only when everything is new and whole; else an error shown and logged.
+        if (screen.textAt(21, 36, 9) == "All done!") {
+          for (const auto& [name, bytes] : expected) {
+            bool ripWithoutScene = name.size() > 4 && name.substr(name.size() - 4) == ".RIP" &&
+                                   after[name] == withoutDefaultScene(bytes);
+            EXPECT_TRUE(after[name] == bytes || ripWithoutScene)
+                << name << " is not new after All done!";
+          }
+        } else if (!taken.empty() && !report.fatal && expectedZones.count(kQuiet) == 0) {
+          // The configuration, drop-file and bad-file-name routes show their own message only.
+          bool logs = taken[0] == TrapZone::General || taken[0] == TrapZone::PreviousHistory;
+          EXPECT_TRUE(!logs || lineCount(after["KELVORIN.ERR"]) == 1u)
+              << "an error that was not logged";
         }
         EXPECT_LE(lineCount(after["KELVORIN.ERR"]), 1u);
         for (const auto& [name, bytes] : after) {
