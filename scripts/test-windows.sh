@@ -31,7 +31,8 @@ cmake -S "$root" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANDREL_TEST_BINARY="$wrapper" >/dev/null
 cmake --build "$tests" --parallel "$jobs" --target vandrel_tests
 # The tests that start the program; the others test code that vandrel.exe shares with Linux.
-# Killing wine's processes 250 times makes wine restart its server again and again, for many
-# minutes: the killed runs are tested on Linux only.
+# The killed runs and the tests of Linux files (FIFOs, a small tmpfs, another user, core files)
+# are for Linux: strace, mount and mkfifo reach no Windows program.
 ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" \
-  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety)\.' -E 'KilledRuns' "$@"
+  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine)\.' \
+  -E 'KilledRuns|FullDisk|RunMayNot|NotFiles|NobodyReads|CoreDump|ThereButCannot' "$@"

@@ -21,7 +21,8 @@ const std::string kGolden = std::string(VANDREL_SOURCE_DIR) + "/tests/golden/";
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+    if (!testing::haveFaketime())
+      GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
   }
   testing::ProcessResult vandrel(const std::vector<std::string>& arguments = {}) {
     return runVandrel(folder.path(), arguments, "x", kFixedTime);

@@ -14,7 +14,8 @@ using testing::writeFile;
 class ExtremeInputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+    if (!testing::haveFaketime())
+      GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
   }
   testing::ProcessResult vandrel() {
     return testing::runVandrel(folder.path(), {}, "x", "2026-03-07 09:05:00");

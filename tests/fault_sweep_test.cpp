@@ -74,8 +74,10 @@ std::vector<Scenario> scenarios() {
   repeat.before["N.TXT"] = "old N.TXT\r\n";
   repeat.before["DOOR.SYS"] = door;
   // Histories long enough that the working copies are written while the entries are copied.
-  Scenario big{"long histories", history(3000), {{"P.TXT", BulletinVariant::Plain, false},
-                                                 {"N.TXT", BulletinVariant::PlainNode, false}}};
+  Scenario big{
+      "long histories",
+      history(3000),
+      {{"P.TXT", BulletinVariant::Plain, false}, {"N.TXT", BulletinVariant::PlainNode, false}}};
   big.before["KELVORIN.CFG"] = crlf({"BBSNAME=Sweep", "OUTFILE=P.TXT", "OUTFILE=N.TXT /NODE"});
   big.before["DOOR.SYS"] = door;
   big.before["P.TXT"] = "old P.TXT\r\n";

@@ -74,7 +74,8 @@ class SmallDisk {
  public:
   explicit SmallDisk(const std::string& path) : path_(path) {
     fs::create_directories(path);
-    mounted_ = std::system(("mount -t tmpfs -o size=512k tmpfs '" + path + "' 2>/dev/null").c_str()) == 0;
+    mounted_ =
+        std::system(("mount -t tmpfs -o size=512k tmpfs '" + path + "' 2>/dev/null").c_str()) == 0;
   }
   ~SmallDisk() {
     if (mounted_) std::system(("umount '" + path_ + "'").c_str());
@@ -147,14 +148,14 @@ TEST_F(HostileMachine, AHistoryThatIsThereButCannotBeReadKeepsItselfAndItsBullet
     c.spoil(folder.file("KELVORIN.1"));
     auto result = vandrel(folder.path());
     EXPECT_EQ(result.exitCode, 0);
-    std::string error = std::string("Error  ") + c.number + "  occurred at 09:05:00 on 03-07-2026!!";
+    std::string error =
+        std::string("Error  ") + c.number + "  occurred at 09:05:00 on 03-07-2026!!";
     EXPECT_TRUE(contains(result.output, error)) << result.output;
     EXPECT_TRUE(contains(result.output, "Not all done: see KELVORIN.ERR")) << result.output;
     EXPECT_FALSE(contains(result.output, "All done!"));
     EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")), error + "\r\n");
     EXPECT_EQ(readFile(folder.file("PLAIN.TXT")), "old plain\r\n");
-    EXPECT_EQ(fs::symlink_status(folder.file("KELVORIN.1")).type() == fs::file_type::regular,
-              false)
+    EXPECT_EQ(fs::symlink_status(folder.file("KELVORIN.1")).type() == fs::file_type::regular, false)
         << "the unreadable history is never replaced";
     // The other history and its bulletin go on: the caller at the top of all 3000.
     std::string node = readFile(folder.file("KELVORIN.2"));
@@ -264,11 +265,11 @@ TEST_F(HostileMachine, ACrashedRunWritesNoCoreDumpIntoTheNodeFolder) {
   }
   lay(folder.path(), {"OUTFILE=B.TXT"}, 5);
   // A crash during the final pause, with core files allowed as a shell's "ulimit -c unlimited".
-  auto result = testing::runCommand(
-      folder.path(), {"sh", "-c",
-                      std::string("ulimit -c unlimited; exec strace -o /dev/null -e "
-                                  "inject=poll:signal=SEGV:when=1 ") +
-                          VANDREL_BINARY});
+  auto result = testing::runCommand(folder.path(),
+                                    {"sh", "-c",
+                                     std::string("ulimit -c unlimited; exec strace -o /dev/null -e "
+                                                 "inject=poll:signal=SEGV:when=1 ") +
+                                         VANDREL_BINARY});
   EXPECT_NE(result.exitCode, 0);
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     EXPECT_NE(entry.path().filename().string().rfind("core", 0), 0u) << entry.path();

@@ -116,9 +116,9 @@ TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
       SCOPED_TRACE(call + " number " + std::to_string(n));
       lay();
       auto killed = testing::runCommand(
-          folder.path(), {"strace", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                          "inject=" + call + ":signal=KILL:when=" + std::to_string(n),
-                          VANDREL_BINARY});
+          folder.path(),
+          {"strace", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+           "inject=" + call + ":signal=KILL:when=" + std::to_string(n), VANDREL_BINARY});
       ++runs;
       ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.output;
       ASSERT_TRUE(oldOrNew(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength));

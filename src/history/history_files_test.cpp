@@ -123,9 +123,8 @@ TEST_F(HistoryFiles, AnUnreadableHistoryIsReportedAndKeepsItselfAndItsBulletins)
     run();
     EXPECT_EQ(file(c.history), old);
     std::string other = std::string(c.history) == "KELVORIN.1" ? "KELVORIN.2" : "KELVORIN.1";
-    EXPECT_EQ(file(other), other == "KELVORIN.1"
-                               ? crlf(withNew(kPlainNew, numbered("plain ", 3)))
-                               : crlf(withNew(kNodeNew, numbered("node ", 3))));
+    EXPECT_EQ(file(other), other == "KELVORIN.1" ? crlf(withNew(kPlainNew, numbered("plain ", 3)))
+                                                 : crlf(withNew(kNodeNew, numbered("node ", 3))));
     EXPECT_EQ(file(c.keptBulletin), std::string("old ") + c.keptBulletin[0] + "\r\n");
     EXPECT_NE(file(c.newBulletin).find("Ada Lovelace"), std::string::npos);
     EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");

@@ -237,8 +237,8 @@ class WindowsFileSystem : public FileSystem {
       return false;
     }
     std::wstring first = fullName(wideName(a)), second = fullName(wideName(b));
-    return !first.empty() && ::CompareStringOrdinal(first.c_str(), -1, second.c_str(), -1,
-                                                    TRUE) == CSTR_EQUAL;
+    return !first.empty() &&
+           ::CompareStringOrdinal(first.c_str(), -1, second.c_str(), -1, TRUE) == CSTR_EQUAL;
   }
 
   bool fileExists(const std::string& name) override {

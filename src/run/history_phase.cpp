@@ -14,8 +14,8 @@ Next copyPreviousHistory(Run& run, HistoryPair pair) {
   std::optional<FailureNumber> failure;
   FileSystem& fileSystem = run.platform.fileSystem;
   if (runStep(
-          run, TrapZone::PreviousHistory,
-          [&] { openPreviousHistory(fileSystem, pair, run.files); }, &failure) == Next::Stop) {
+          run, TrapZone::PreviousHistory, [&] { openPreviousHistory(fileSystem, pair, run.files); },
+          &failure) == Next::Stop) {
     return Next::Stop;
   }
   if (failure) return Next::GoOn;

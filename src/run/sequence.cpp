@@ -1,10 +1,10 @@
 #include "run/sequence.hpp"
 
+#include "bulletin/rip_scene.hpp"
 #include "config/configuration.hpp"
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/caller.hpp"
-#include "bulletin/rip_scene.hpp"
 #include "history/history_files.hpp"
 #include "primitives/text.hpp"
 #include "run/bulletin_phase.hpp"
@@ -19,11 +19,11 @@ namespace {
 // A bulletin named like one of the run's own files would destroy it: the histories, their working
 // copies, the log, the lock, the drop file, the configuration or a RIP scene file.
 void refuseBulletinsOverOwnFiles(Run& run) {
-  const std::string ownFiles[] = {
-      std::string(kHistoryFile1), std::string(kHistoryFile2), std::string(kWorkingCopy1),
-      std::string(kWorkingCopy2), std::string(kErrorLog),     std::string(kLockFile),
-      std::string(kDropFileName), run.configFileName,         std::string(kSceneFile),
-      std::string(kSceneScratch)};
+  const std::string ownFiles[] = {std::string(kHistoryFile1), std::string(kHistoryFile2),
+                                  std::string(kWorkingCopy1), std::string(kWorkingCopy2),
+                                  std::string(kErrorLog),     std::string(kLockFile),
+                                  std::string(kDropFileName), run.configFileName,
+                                  std::string(kSceneFile),    std::string(kSceneScratch)};
   FileSystem& fileSystem = run.platform.fileSystem;
   for (int k = 1; k <= run.config.outputFileCount; ++k) {
     const std::string& name = run.config.outputFiles[static_cast<std::size_t>(k)].fileName;
