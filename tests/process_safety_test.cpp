@@ -98,9 +98,12 @@ TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
   };
   lay();
   std::string trace = folder.path() + ".trace";
+  // LeakSanitizer cannot work under strace; a sanitized binary is told to leave it out.
+  const std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
   auto baseline = testing::runCommand(
       folder.path(),
-      {"strace", "-o", trace, "-e", std::string("trace=") + kChangingCalls, VANDREL_BINARY});
+      {"strace", "-o", trace, "-e", std::string("trace=") + kChangingCalls, VANDREL_BINARY}, "x",
+      "", environment);
   ASSERT_EQ(baseline.exitCode, 0) << baseline.output;
   std::map<std::string, std::size_t> wholeSize;
   for (const std::string& name : bulletins) wholeSize[name] = readFile(folder.file(name)).size();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,9 +52,9 @@ class FileSystem {
   virtual bool fileExists(const std::string& name) = 0;
   // Puts source in the place of target in one step, replacing target; source is gone after.
   virtual void moveOver(const std::string& source, const std::string& target) = 0;
-  // Whether both names name the same file, matched as the names are found (case, separators,
-  // links to the folder); a name that names no file in any folder matches nothing.
-  virtual bool namesSameFile(const std::string& a, const std::string& b) = 0;
+  // Where the name puts its file, as the same text for every name that the file system takes for
+  // the same file (case, separators, links to its folder); nothing for a name that names no file.
+  virtual std::optional<std::string> placeOf(const std::string& name) = 0;
   // Locks the file, created when missing and never deleted, against every other process;
   // waits up to wait for one that holds it, then fails with PathFileAccess.
   virtual std::unique_ptr<FileLock> lockFile(const std::string& name,

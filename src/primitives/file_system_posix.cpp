@@ -168,7 +168,7 @@ int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
 }
 
 // Where a name puts its file: the real path of its folder and its name in capitals.
-std::optional<std::string> placeOf(const std::string& name) {
+std::optional<std::string> placeOfName(const std::string& name) {
   if (nameProblem(name)) return std::nullopt;
   std::string path = resolveName(name);
   std::size_t slash = path.rfind('/');
@@ -266,10 +266,7 @@ class PosixFileSystem : public FileSystem {
     ::close(folder);
   }
 
-  bool namesSameFile(const std::string& a, const std::string& b) override {
-    std::optional<std::string> first = placeOf(a), second = placeOf(b);
-    return first && second && *first == *second;
-  }
+  std::optional<std::string> placeOf(const std::string& name) override { return placeOfName(name); }
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {

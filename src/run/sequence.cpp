@@ -1,5 +1,8 @@
 #include "run/sequence.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "bulletin/rip_scene.hpp"
 #include "config/configuration.hpp"
 #include "console/screen_texts.hpp"
@@ -25,13 +28,16 @@ void refuseBulletinsOverOwnFiles(Run& run) {
                                   std::string(kDropFileName), run.configFileName,
                                   std::string(kSceneFile),    std::string(kSceneScratch)};
   FileSystem& fileSystem = run.platform.fileSystem;
+  std::vector<std::string> ownPlaces;
+  for (const std::string& own : ownFiles) {
+    if (auto place = fileSystem.placeOf(own)) ownPlaces.push_back(*place);
+  }
   for (int k = 1; k <= run.config.outputFileCount; ++k) {
     const std::string& name = run.config.outputFiles[static_cast<std::size_t>(k)].fileName;
-    for (const std::string& own : ownFiles) {
-      if (fileSystem.namesSameFile(name, own)) {
-        showScreenText(run.platform.console, kOwnFileName, name);
-        fail(FailureNumber::BadFileName);
-      }
+    std::optional<std::string> place = fileSystem.placeOf(name);
+    if (place && std::find(ownPlaces.begin(), ownPlaces.end(), *place) != ownPlaces.end()) {
+      showScreenText(run.platform.console, kOwnFileName, name);
+      fail(FailureNumber::BadFileName);
     }
   }
 }

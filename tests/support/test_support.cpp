@@ -143,8 +143,8 @@ bool FaultyFileSystem::fileExists(const std::string& name) {
   return real_->fileExists(name);
 }
 
-bool FaultyFileSystem::namesSameFile(const std::string& a, const std::string& b) {
-  return real_->namesSameFile(a, b);
+std::optional<std::string> FaultyFileSystem::placeOf(const std::string& name) {
+  return real_->placeOf(name);
 }
 
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {

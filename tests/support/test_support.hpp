@@ -82,7 +82,7 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override;
   void deleteFile(const std::string& name) override;
   bool fileExists(const std::string& name) override;
-  bool namesSameFile(const std::string& a, const std::string& b) override;
+  std::optional<std::string> placeOf(const std::string& name) override;
   void moveOver(const std::string& source, const std::string& target) override;
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override;
