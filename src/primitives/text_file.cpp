@@ -14,8 +14,13 @@ constexpr char kCtrlZ = '\x1A';
 namespace {
 // Clears memory before it is given back, in a way the compiler does not leave out.
 void wipe(char* bytes, std::size_t size) {
+  std::memset(bytes, 0, size);
+#if defined(__GNUC__)
+  __asm__ __volatile__("" : : "r"(bytes) : "memory");
+#else
   volatile char* at = bytes;
   while (size-- > 0) *at++ = 0;
+#endif
 }
 }  // namespace
 
@@ -24,7 +29,7 @@ TextReader::TextReader(std::unique_ptr<ReadableFile> file)
 
 // What was read (a drop file's password among it) does not stay in freed memory.
 TextReader::~TextReader() {
-  if (buffer_) wipe(buffer_.get(), kBufferSize);
+  if (buffer_) wipe(buffer_.get(), filled_);
   line_.resize(line_.capacity());  // within its room: nothing is moved
   wipe(line_.data(), line_.size());
 }
@@ -34,6 +39,7 @@ bool TextReader::fill() {
   if (ended_) return false;
   begin_ = 0;
   end_ = file_->read(buffer_.get(), kBufferSize);
+  if (end_ > filled_) filled_ = end_;
   if (end_ == 0) {
     ended_ = true;
     return false;
@@ -129,6 +135,13 @@ TextWriter::~TextWriter() = default;
 void TextWriter::writeTextLine(std::string_view text) {
   writeBytes(text);
   writeBytes("\r\n");
+}
+
+bool TextWriter::bufferTextLine(std::string_view text) {
+  if (buffer_.size() + text.size() + 2 > kBufferSize) return false;
+  buffer_.append(text);
+  buffer_.append("\r\n");
+  return true;
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {

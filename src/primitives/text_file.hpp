@@ -37,6 +37,7 @@ class TextReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::size_t filled_ = 0;  // how much of the buffer has ever held bytes of the file
   bool ended_ = false;  // the physical end or a Ctrl-Z has been reached
   bool plain_ = false;  // the buffer holds no NUL and no Ctrl-Z
   std::string line_;
@@ -51,6 +52,9 @@ class TextWriter {
   TextWriter& operator=(TextWriter&&) = default;
 
   void writeTextLine(std::string_view text);
+  // Puts the line in the buffer when it fits there without writing anything; false when the
+  // buffer would have to be written first.
+  bool bufferTextLine(std::string_view text);
   void writeBytes(std::string_view bytes);
   // Writes what is buffered and makes it durable on the disk.
   void sync();

@@ -24,9 +24,15 @@ Next copyPreviousHistory(Run& run, HistoryPair pair) {
   TextWriter& copy = plain ? *run.files.workingCopy1 : *run.files.workingCopy2;
   double lines = 1;
   for (;;) {
+    // The entries fill the working copy's buffer as they are read; writing the buffer out is a
+    // step of its own, once a buffer.
     std::optional<std::string_view> entry;
-    auto next = [&] { entry = nextOlderEntry(history, run.config.numKeep, lines); };
-    if (runStep(run, TrapZone::PreviousHistory, next, &failure) == Next::Stop) return Next::Stop;
+    auto fill = [&] {
+      while ((entry = nextOlderEntry(history, run.config.numKeep, lines))) {
+        if (!copy.bufferTextLine(*entry)) return;
+      }
+    };
+    if (runStep(run, TrapZone::PreviousHistory, fill, &failure) == Next::Stop) return Next::Stop;
     if (failure) return Next::GoOn;
     if (!entry) return Next::GoOn;
     if (runStep(run, TrapZone::General, [&] { copy.writeTextLine(*entry); }) == Next::Stop) {
