@@ -58,11 +58,13 @@ TEST(TerminalConsole, NeverPassesControlBytesToTheTerminal) {
   for (Console* console : {static_cast<Console*>(&utf8), static_cast<Console*>(&raw)}) {
     console->moveCursor(1, 1);
     // 0x9B is the one-byte CSI of an 8-bit terminal.
-    console->printText("a\x1b[2Jb\xCD\x9B"
-                       "2J\x85");
+    console->printText(
+        "a\x1b[2Jb\xCD\x9B"
+        "2J\x85");
   }
-  EXPECT_EQ(utf8Out.text(), ansi::moveTo(1, 1) + "a\xE2\x86\x90[2Jb\xE2\x95\x90\xC2\xA2"
-                                                 "2J\xC3\xA0");
+  EXPECT_EQ(utf8Out.text(), ansi::moveTo(1, 1) +
+                                "a\xE2\x86\x90[2Jb\xE2\x95\x90\xC2\xA2"
+                                "2J\xC3\xA0");
   EXPECT_EQ(rawOut.text(), ansi::moveTo(1, 1) + "a?[2Jb\xCD?2J?");
 }
 

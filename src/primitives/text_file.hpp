@@ -38,8 +38,8 @@ class TextReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t filled_ = 0;  // how much of the buffer has ever held bytes of the file
-  bool ended_ = false;  // the physical end or a Ctrl-Z has been reached
-  bool plain_ = false;  // the buffer holds no NUL and no Ctrl-Z
+  bool ended_ = false;      // the physical end or a Ctrl-Z has been reached
+  bool plain_ = false;      // the buffer holds no NUL and no Ctrl-Z
   std::string line_;
 };
 
