@@ -29,14 +29,7 @@ constexpr const char* kFixedTime = "2026-03-07 09:05:00";
 const std::string kLogged75 = "Error  75  occurred at 09:05:00 on 03-07-2026!!\r\n";
 
 std::string callers(int count, bool node) {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= count; ++i) {
-    std::string name = "Caller " + std::to_string(i);
-    name.resize(28, ' ');
-    lines.push_back(name + "21:14   03-06  " + (node ? " 1     " : "") + "Town " +
-                    std::to_string(i));
-  }
-  return crlf(lines);
+  return crlf(testing::numberedCallers(count, node));
 }
 
 bool contains(const std::string& text, const std::string& part) {

@@ -24,17 +24,6 @@ using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
 
-std::vector<std::string> callers(int count, bool node) {
-  std::vector<std::string> lines;
-  for (int i = 1; i <= count; ++i) {
-    std::string name = "Caller " + std::to_string(i);
-    name.resize(28, ' ');
-    lines.push_back(name + "21:14   03-06  " + (node ? " 1     " : "") + "Town " +
-                    std::to_string(i));
-  }
-  return lines;
-}
-
 // The old content, or one entry of the new caller followed by the old content.
 bool oldOrNew(const std::string& now, const std::string& old, std::size_t entryLength) {
   if (now == old) return true;
@@ -54,8 +43,8 @@ class ProcessSafety : public ::testing::Test {
     writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   }
   void writeHistories(int count) {
-    oldPlain = crlf(callers(count, false));
-    oldNode = crlf(callers(count, true));
+    oldPlain = crlf(testing::numberedCallers(count, false));
+    oldNode = crlf(testing::numberedCallers(count, true));
     writeFile(folder.file("KELVORIN.1"), oldPlain);
     writeFile(folder.file("KELVORIN.2"), oldNode);
   }

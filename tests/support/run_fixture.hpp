@@ -23,6 +23,19 @@ inline std::string doorSys(const std::string& name, const std::string& from = "M
   return crlf(lines);
 }
 
+// History lines of count callers ("Caller 1" ... with a town each), without or with the node
+// column, as an earlier run would have written them.
+inline std::vector<std::string> numberedCallers(int count, bool node) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) {
+    std::string name = "Caller " + std::to_string(i);
+    name.resize(28, ' ');
+    lines.push_back(name + "21:14   03-06  " + (node ? " 1     " : "") + "Town " +
+                    std::to_string(i));
+  }
+  return lines;
+}
+
 // Complete runs in a temporary folder, with a fixed clock, an in-memory screen and pauses that
 // end at once.
 class RunTest : public ::testing::Test {
