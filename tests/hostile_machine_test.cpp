@@ -3,6 +3,7 @@
 // a mistyped NUMKEEP. When the screen says "All done!", the caller is in both histories and every
 // bulletin holds the whole list; otherwise an error is shown and logged and no bulletin is
 // replaced by a shorter one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -200,6 +201,8 @@ TEST_F(HostileMachine, AnOutputNobodyReadsIsDroppedAndTheRunGoesOn) {
   ::close(output[0]);  // the reader has gone, as a telnet node's after the hang-up
   pid_t pid = ::fork();
   if (pid == 0) {
+    int input = ::open("/dev/null", O_RDONLY);
+    ::dup2(input, 0);
     ::dup2(output[1], 1);
     ::dup2(output[1], 2);
     if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
