@@ -232,14 +232,17 @@ class WindowsFileSystem : public FileSystem {
     if (!::DeleteFileW(wideName(name).c_str())) failFromLastError();
   }
 
-  bool namesSameFile(const std::string& a, const std::string& b) override {
-    if (a.empty() || b.empty() || a.find('\0') != std::string::npos ||
-        b.find('\0') != std::string::npos) {
-      return false;
-    }
-    std::wstring first = fullName(wideName(a)), second = fullName(wideName(b));
-    return !first.empty() &&
-           ::CompareStringOrdinal(first.c_str(), -1, second.c_str(), -1, TRUE) == CSTR_EQUAL;
+  std::optional<std::string> placeOf(const std::string& name) override {
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    std::wstring full = fullName(wideName(name));
+    if (full.empty()) return std::nullopt;
+    ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()),
+                                       nullptr, 0, nullptr, nullptr);
+    std::string place(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()), place.data(),
+                          length, nullptr, nullptr);
+    return place;
   }
 
   bool fileExists(const std::string& name) override {
