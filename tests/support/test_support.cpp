@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,8 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
     if (fakeLibrary.empty()) throw std::runtime_error("libfaketime is not installed");
     clearStaleFaketimeEntries();
   }
+  // A run that ends before it reads its input closes the pipe: the write then fails, quietly.
+  std::signal(SIGPIPE, SIG_IGN);
   int toChild[2], fromChild[2];
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
@@ -240,6 +243,7 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
 }
 
 int startVandrel(const std::string& folder) {
+  std::signal(SIGPIPE, SIG_IGN);
   int input[2];
   if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
