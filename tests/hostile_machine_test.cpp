@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -201,6 +202,7 @@ TEST_F(HostileMachine, AnOutputNobodyReadsIsDroppedAndTheRunGoesOn) {
   ::close(output[0]);  // the reader has gone, as a telnet node's after the hang-up
   pid_t pid = ::fork();
   if (pid == 0) {
+    std::signal(SIGPIPE, SIG_DFL);  // as a BBS would start it
     int input = ::open("/dev/null", O_RDONLY);
     ::dup2(input, 0);
     ::dup2(output[1], 1);

@@ -196,6 +196,7 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
   if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
   if (pid == 0) {
+    std::signal(SIGPIPE, SIG_DFL);  // the program under test as the system would start it
     ::dup2(toChild[0], 0);
     ::dup2(fromChild[1], 1);
     ::dup2(fromChild[1], 2);
@@ -248,6 +249,7 @@ int startVandrel(const std::string& folder) {
   if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
   if (pid == 0) {
+    std::signal(SIGPIPE, SIG_DFL);
     ::dup2(input[0], 0);
     ::close(input[1]);
     int null = ::open("/dev/null", O_WRONLY);
