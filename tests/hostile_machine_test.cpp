@@ -124,7 +124,11 @@ TEST_F(HostileMachine, AHistoryThatIsThereButCannotBeReadKeepsItselfAndItsBullet
     const char* number;
   };
   const Case cases[] = {
-      {"a folder", [](const std::string& path) { fs::remove(path), fs::create_directory(path); },
+      {"a folder",
+       [](const std::string& path) {
+         fs::remove(path);
+         fs::create_directory(path);
+       },
        "75"},
       {"a link to a share that is not mounted",
        [](const std::string& path) {
@@ -132,7 +136,11 @@ TEST_F(HostileMachine, AHistoryThatIsThereButCannotBeReadKeepsItselfAndItsBullet
          fs::create_symlink("/nonexistent-share/KELVORIN.1", path);
        },
        "76"},
-      {"a FIFO", [](const std::string& path) { fs::remove(path), ::mkfifo(path.c_str(), 0644); },
+      {"a FIFO",
+       [](const std::string& path) {
+         fs::remove(path);
+         ::mkfifo(path.c_str(), 0644);
+       },
        "75"},
   };
   for (const Case& c : cases) {

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "primitives/failure.hpp"
 #include "primitives/scratch_file.hpp"
@@ -21,18 +20,18 @@ const std::string kScratchName(kSceneScratch);
 void combine(FileSystem& fileSystem, const std::string& bulletinName,
              const std::optional<std::array<std::string, 6>>& defaultScene) {
   TextWriter combined(fileSystem.createForWriting(kScratchName));
-  if (defaultScene) {
-    for (const std::string& line : *defaultScene) combined.writeTextLine(line);
-  }
-  std::vector<std::string> sources;
-  if (!defaultScene) sources.push_back(kSceneName);
-  sources.push_back(bulletinName);
-  for (const std::string& source : sources) {
+  auto copy = [&](const std::string& source) {
     TextReader reader(fileSystem.openForReading(source));
     for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
       combined.writeBytes(chunk);
     }
+  };
+  if (defaultScene) {
+    for (const std::string& line : *defaultScene) combined.writeTextLine(line);
+  } else {
+    copy(kSceneName);
   }
+  copy(bulletinName);
   combined.sync();
   combined.close();
   fileSystem.moveOver(kScratchName, bulletinName);

@@ -14,6 +14,7 @@
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
 #include "primitives/path_names_posix.hpp"
+#include "primitives/text.hpp"
 
 namespace vandrel {
 
@@ -176,10 +177,7 @@ std::optional<std::string> placeOfName(const std::string& name) {
   char* real = ::realpath(parentOf(path).c_str(), nullptr);
   std::string folder = real != nullptr ? real : parentOf(path);
   std::free(real);
-  for (char& c : base) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folder + "/" + base;
+  return folder + "/" + upperAscii(base);
 }
 
 class PosixFileSystem : public FileSystem {

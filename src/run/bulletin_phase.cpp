@@ -54,6 +54,42 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   scratch.keep();
 }
 
+// A bulletin built on a history that could not be read keeps what it holds.
+bool builtOnUnreadableHistory(const Run& run, BulletinVariant variant) {
+  return hasNodeColumn(variant) ? run.unreadableHistory2 : run.unreadableHistory1;
+}
+
+// The repeat-caller check, the bulletin and its RIP scene; Stop when the run ended on the way.
+Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant) {
+  // A coded bulletin without the node column is checked in the zone of the plain node one.
+  TrapZone writeZone =
+      variant == BulletinVariant::PlainNode ? TrapZone::PlainNodeBulletin : TrapZone::General;
+  TrapZone checkZone =
+      variant == BulletinVariant::Coded ? TrapZone::PlainNodeBulletin : TrapZone::General;
+
+  std::string firstLine, secondLine;
+  bool repeat = false;
+  auto checkRepeat = [&] {
+    TextReader& copy = workingCopyOf(run, variant);
+    repeat = isRepeatCaller(copy, newEntryOf(run, variant), firstLine, secondLine);
+  };
+  if (run.historyMissing != "Y" && runStep(run, checkZone, checkRepeat) == Next::Stop) {
+    return Next::Stop;
+  }
+  if (repeat) {
+    runStep(run, TrapZone::General, [&] { exitUnchanged(run, ""); });
+    return Next::Stop;
+  }
+
+  auto write = [&] { writeBulletin(run, entry, variant, firstLine, secondLine); };
+  if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
+  auto scene = [&] {
+    prependRipScene(run.platform.fileSystem, entry.fileName, run.config.bbsName);
+  };
+  if (entry.ripFlag == "Y") return runStep(run, TrapZone::General, scene);
+  return Next::GoOn;
+}
+
 }  // namespace
 
 void writeBulletins(Run& run) {
@@ -61,39 +97,10 @@ void writeBulletins(Run& run) {
     const OutputFileEntry& entry =
         run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
     BulletinVariant variant = chooseVariant(entry);
-    // A coded bulletin without the node column is checked in the zone of the plain node one.
-    TrapZone writeZone =
-        variant == BulletinVariant::PlainNode ? TrapZone::PlainNodeBulletin : TrapZone::General;
-    TrapZone checkZone =
-        variant == BulletinVariant::Coded ? TrapZone::PlainNodeBulletin : TrapZone::General;
-
     if (runStep(run, TrapZone::General, [&] { reopenWorkingCopies(run); }) == Next::Stop) return;
-    // A bulletin built on a history that could not be read keeps what it holds.
-    bool unreadable = hasNodeColumn(variant) ? run.unreadableHistory2 : run.unreadableHistory1;
-    if (unreadable) {
-      if (++run.outputFileIndex > run.config.outputFileCount) break;
-      continue;
-    }
-
-    std::string firstLine, secondLine;
-    bool repeat = false;
-    auto checkRepeat = [&] {
-      TextReader& copy = workingCopyOf(run, variant);
-      repeat = isRepeatCaller(copy, newEntryOf(run, variant), firstLine, secondLine);
-    };
-    if (run.historyMissing != "Y" && runStep(run, checkZone, checkRepeat) == Next::Stop) return;
-    if (repeat) {
-      runStep(run, TrapZone::General, [&] { exitUnchanged(run, ""); });
+    if (!builtOnUnreadableHistory(run, variant) && writeEntry(run, entry, variant) == Next::Stop) {
       return;
     }
-
-    auto write = [&] { writeBulletin(run, entry, variant, firstLine, secondLine); };
-    if (runStep(run, writeZone, write) == Next::Stop) return;
-    auto scene = [&] {
-      prependRipScene(run.platform.fileSystem, entry.fileName, run.config.bbsName);
-    };
-    if (entry.ripFlag == "Y" && runStep(run, TrapZone::General, scene) == Next::Stop) return;
-
     ++run.outputFileIndex;
     if (run.outputFileIndex > run.config.outputFileCount) break;
   }
