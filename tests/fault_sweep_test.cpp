@@ -102,10 +102,6 @@ class ZoneOracle {
     if (name == "DOOR.SYS")
       return {open && ++dropFileOpens_ == 1 ? TrapZone::DropFileCheck : TrapZone::General};
     if (name == "KELVORIN.1" || name == "KELVORIN.2") return {TrapZone::PreviousHistory};
-    if (name == "TEMP.RIP") {
-      combining_ = true;
-      return {kQuiet};
-    }
     if (name == "KELVORIN.TP1" && open) {
       ++bulletin_;
       combining_ = false;
@@ -122,11 +118,17 @@ class ZoneOracle {
       }
     }
     if (name == "MORVETH.RIP") return {combining_ ? kQuiet : TrapZone::General};
-    if (bulletin_ > 0 && name == current().name + ".TMP") {
+    if (bulletin_ == 0) return {TrapZone::General};
+    if (operation.kind == FileOperation::StartReplacing ||
+        name == current().name + testing::kReplacementMark) {
+      if (combining_) return {kQuiet};
       return {variant() == BulletinVariant::PlainNode ? TrapZone::PlainNodeBulletin
                                                       : TrapZone::General};
     }
-    if (bulletin_ > 0 && name == current().name) return {kQuiet};  // read back to combine
+    if (name == current().name) {  // read back to combine
+      combining_ = true;
+      return {kQuiet};
+    }
     return {TrapZone::General};
   }
 
@@ -280,7 +282,7 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
           bool scratch = name.size() > 4 && name.substr(name.size() - 4) == ".TMP";
           // A scratch file whose own deletion failed stays; the next run overwrites it.
           bool deletionFailed = failedKind == FileOperation::Delete && failed == name;
-          EXPECT_FALSE((scratch || name == "TEMP.RIP" || name == "MORVETH.RIP") && !deletionFailed)
+          EXPECT_FALSE((scratch || name == "MORVETH.RIP") && !deletionFailed)
               << name << " left behind";
         }
       }

@@ -226,8 +226,8 @@ TEST_F(HostileMachine, AnOutputNobodyReadsIsDroppedAndTheRunGoesOn) {
 }
 
 TEST_F(HostileMachine, ABulletinNamedLikeOneOfTheRunsOwnFilesIsRefusedBeforeAnythingIsWritten) {
-  for (const char* name : {"KELVORIN.TP1", "temp.rip", "./kelvorin.1", "KELVORIN.CFG", "door.sys",
-                           "KELVORIN.LCK", "MORVETH.RIP", "KELVORIN.ERR"}) {
+  for (const char* name : {"KELVORIN.TP1", "kelvorin.tp2", "./kelvorin.1", "KELVORIN.CFG",
+                           "door.sys", "KELVORIN.LCK", "MORVETH.RIP", "KELVORIN.ERR"}) {
     SCOPED_TRACE(name);
     for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
     lay(folder.path(), {"OUTFILE=B.TXT", std::string("OUTFILE=") + name}, 5);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +30,16 @@ bool oldOrNew(const std::string& now, const std::string& old, std::size_t entryL
   return end == entryLength && now.rfind("Ada Lovelace", 0) == 0 && now.substr(end + 2) == old;
 }
 
+// Takes the lock a run takes, from another open file, as another node would; -1 on failure.
+int holdLock(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0) return -1;
+  return fd;
+}
+
 constexpr std::size_t kPlainLength = 43 + 9;  // "Media, PA"
 constexpr std::size_t kNodeLength = 50 + 9;
 
@@ -55,7 +64,7 @@ class ProcessSafety : public ::testing::Test {
 // The system calls by which a run changes files, each killed in turn.
 constexpr const char* kChangingCalls =
     "openat,write,pwrite64,fsync,fdatasync,sync_file_range,close,ftruncate,rename,renameat,"
-    "renameat2,unlink,unlinkat,link,linkat,fchmod,fchown,fcntl,flock";
+    "renameat2,unlink,unlinkat,link,linkat,fchmod,fchown,fcntl";
 
 // How often the run made each of those calls, read from strace's trace.
 std::map<std::string, int> callCounts(const std::string& trace) {
@@ -137,17 +146,17 @@ TEST_F(ProcessSafety, ThirtyTwoRunsAtOnceRecordTheCallerOnce) {
   std::string node = readFile(folder.file("KELVORIN.2"));
   EXPECT_TRUE(oldOrNew(plain, oldPlain, kPlainLength) && plain != oldPlain) << plain.substr(0, 200);
   EXPECT_TRUE(oldOrNew(node, oldNode, kNodeLength) && node != oldNode) << node.substr(0, 200);
-  for (const char* left :
-       {"KELVORIN.TP1", "KELVORIN.TP2", "TEMP.RIP", "MORVETH.RIP", "A.TXT.TMP"}) {
+  for (const char* left : {"KELVORIN.TP1", "KELVORIN.TP2", "MORVETH.RIP"}) {
     EXPECT_FALSE(testing::pathExists(folder.file(left))) << left;
   }
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.ERR")));
 }
 
 TEST_F(ProcessSafety, ARunWaitsForTheFolderLock) {
   writeHistories(5);
-  int held = ::open(folder.file("KELVORIN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  int held = holdLock(folder.file("KELVORIN.LCK"));
+  ASSERT_GE(held, 0);
   int pid = testing::startVandrel(folder.path());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int status;
@@ -162,8 +171,8 @@ TEST_F(ProcessSafety, ARunWaitsForTheFolderLock) {
 
 TEST_F(ProcessSafety, ARunThatCannotHaveTheLockEndsWithSeventyFive) {
   writeHistories(5);
-  int held = ::open(folder.file("KELVORIN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  int held = holdLock(folder.file("KELVORIN.LCK"));
+  ASSERT_GE(held, 0);
   testing::FaultyFileSystem files;
   testing::FixedClock clock;
   ScreenGrid screen;

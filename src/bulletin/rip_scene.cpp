@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "primitives/failure.hpp"
-#include "primitives/scratch_file.hpp"
 #include "primitives/text_file.hpp"
 
 namespace vandrel {
@@ -12,16 +11,15 @@ namespace vandrel {
 namespace {
 
 const std::string kSceneName(kSceneFile);
-const std::string kScratchName(kSceneScratch);
 
 // Each source up to its first Ctrl-Z, so a scene saved by a DOS editor does not hide the
-// bulletin; the whole text is in "TEMP.RIP" before it takes the bulletin's place. Without a scene
-// of the sysop's the default one is written straight into "TEMP.RIP".
+// bulletin; the whole text is written beside the bulletin before it takes the bulletin's place.
+// Without a scene of the sysop's the default one is written straight in.
 void combine(FileSystem& fileSystem, const std::string& bulletinName,
              const std::optional<std::array<std::string, 6>>& defaultScene) {
-  TextWriter combined(fileSystem.createForWriting(kScratchName));
-  auto copy = [&](const std::string& source) {
-    TextReader reader(fileSystem.openForReading(source));
+  TextReader bulletin(fileSystem.openForReading(bulletinName));
+  TextWriter combined(fileSystem.startReplacing(bulletinName, InPlace::WhenNeeded));
+  auto copy = [&](TextReader& reader) {
     for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
       combined.writeBytes(chunk);
     }
@@ -29,18 +27,16 @@ void combine(FileSystem& fileSystem, const std::string& bulletinName,
   if (defaultScene) {
     for (const std::string& line : *defaultScene) combined.writeTextLine(line);
   } else {
-    copy(kSceneName);
+    TextReader scene(fileSystem.openForReading(kSceneName));
+    copy(scene);
   }
-  copy(bulletinName);
-  combined.sync();
+  copy(bulletin);
   combined.close();
-  fileSystem.moveOver(kScratchName, bulletinName);
 }
 
-// Combining shows nothing and reports no failure; the scratch file goes with its guard.
+// Combining shows nothing and reports no failure; the unfinished text goes with its writer.
 void combineQuietly(FileSystem& fileSystem, const std::string& bulletinName,
                     const std::optional<std::array<std::string, 6>>& defaultScene) {
-  ScratchFile scratch(fileSystem, kScratchName);
   try {
     combine(fileSystem, bulletinName, defaultScene);
   } catch (const Failure&) {

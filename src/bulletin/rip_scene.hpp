@@ -9,7 +9,6 @@
 namespace vandrel {
 
 inline constexpr std::string_view kSceneFile = "MORVETH.RIP";
-inline constexpr std::string_view kSceneScratch = "TEMP.RIP";
 
 // The six lines of the default RIPscrip scene, naming the program and the BBS.
 std::array<std::string, 6> defaultRipScene(std::string_view bbsName);

@@ -62,7 +62,7 @@ TEST_F(RipScene, DefaultSceneIsWrittenUsedAndDeleted) {
   runRip("Test BBS", {"B.RIP /NODE"});
   EXPECT_EQ(file("B.RIP"), defaultScene("Test BBS") + textBulletin("Test BBS", "/NODE"));
   EXPECT_FALSE(exists("MORVETH.RIP"));
-  EXPECT_FALSE(exists("TEMP.RIP"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_TRUE(exists("KELVORIN.1"));
 }
 
@@ -93,8 +93,7 @@ TEST_F(RipScene, ProvidedSceneIsCopiedUpToItsCtrlZAndKept) {
   EXPECT_EQ(file("B.RIP"), "!|own scene\r\n" + textBulletin("Test BBS"));
   EXPECT_EQ(file("sub/C.RIP"), "!|own scene\r\n" + textBulletin("Test BBS", "/@CODE"));
   EXPECT_EQ(file("morveth.rip"), scene);
-  EXPECT_FALSE(exists("TEMP.RIP"));
-  EXPECT_FALSE(exists("sub/TEMP.RIP"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
 }
 
 TEST_F(RipScene, TwoRipBulletinsEachGetTheDefaultScene) {
@@ -116,10 +115,18 @@ TEST_F(RipScene, SceneFileFailureTakesTheGeneralRouteEvenForAPlainNodeBulletin) 
 }
 
 TEST_F(RipScene, IncompleteCombinedTextLeavesTheTextBulletinAndReportsNothing) {
-  files.rule = testing::failOn(FileOperation::Write, "TEMP.RIP", FailureNumber::DiskFull);
+  // The second replacement of the bulletin is the one that puts the scene in front.
+  int replacements = 0;
+  files.rule = [&](const FileOperation& operation) -> std::optional<FailureNumber> {
+    if (operation.kind == FileOperation::StartReplacing && operation.name == "B.RIP") {
+      ++replacements;
+    }
+    if (replacements == 2 && operation.kind == FileOperation::Write) return FailureNumber::DiskFull;
+    return std::nullopt;
+  };
   runRip("Test BBS", {"B.RIP"});
   EXPECT_EQ(file("B.RIP"), textBulletin("Test BBS"));
-  EXPECT_FALSE(exists("TEMP.RIP"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_FALSE(exists("MORVETH.RIP"));
   EXPECT_FALSE(exists("KELVORIN.ERR"));
   EXPECT_TRUE(exists("KELVORIN.1")) << "the run goes on to the commit";

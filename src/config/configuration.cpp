@@ -10,7 +10,7 @@ namespace vandrel {
 
 namespace {
 
-enum class Key { BbsName, NumKeep, Exclude, Bypass, OutFile };
+enum class Key { BbsName, NumKeep, Exclude, Bypass, OutFile, HistoryDir };
 
 struct KeyPrefix {
   std::string_view prefix;
@@ -20,7 +20,7 @@ struct KeyPrefix {
 // Tested in this order; no prefix is the start of another.
 constexpr KeyPrefix kKeys[] = {
     {"BBSNAME=", Key::BbsName}, {"NUMKEEP=", Key::NumKeep}, {"EXCLUDE=", Key::Exclude},
-    {"BYPASS=", Key::Bypass},   {"OUTFILE=", Key::OutFile},
+    {"BYPASS=", Key::Bypass},   {"OUTFILE=", Key::OutFile}, {"HISTORYDIR=", Key::HistoryDir},
 };
 
 // The value in single precision; one beyond its range stays infinite and so sets no limit.
@@ -70,6 +70,10 @@ bool applyKey(Key key, const std::string& line, Configuration& config) {
       break;
     case Key::OutFile:
       parseOutputFileLine(line, config);
+      break;
+    case Key::HistoryDir:
+      // A folder name as written, case and all; empty keeps the run's own folder.
+      config.historyDir = trimSpaces(line.substr(11));
       break;
   }
   return true;

@@ -12,7 +12,8 @@ inline constexpr int kTableSlots = 100;
 
 // One bulletin to write. Flags count as set only when they hold exactly "Y".
 struct OutputFileEntry {
-  std::string fileName;  // in capitals; may be empty
+  std::string fileName;     // in capitals; may be empty
+  std::string writtenName;  // the same name in the case the configuration writes it
   std::string clsFlag;
   std::string nodeFlag;
   std::string pauseFlag;
@@ -29,6 +30,9 @@ struct Configuration {
   int bypassCount = 0;
   std::array<OutputFileEntry, kTableSlots> outputFiles;
   int outputFileCount = 0;
+  // The folder of the histories, their working copies, the lock and the error log, shared by
+  // every node that runs this configuration; empty for the run's own folder.
+  std::string historyDir;
 };
 
 // How reading the configuration ended.

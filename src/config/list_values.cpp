@@ -62,9 +62,11 @@ void parseOutputFileLine(std::string_view line, Configuration& config) {
   std::size_t space = findText(9, upper, " ");
   if (space != 0) {
     entry.fileName = charactersFrom(upper, 9, space - 9);
+    entry.writtenName = charactersFrom(line, 9, space - 9);
     searchFrom = space + 1;
   } else {
     entry.fileName = charactersFrom(upper, 9, 80);
+    entry.writtenName = charactersFrom(line, 9, 80);
   }
   if (isRipName(entry.fileName)) entry.ripFlag = "Y";
   entry.clsFlag = flag(findText(searchFrom, upper, "/@CLS") != 0);

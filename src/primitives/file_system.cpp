@@ -8,6 +8,12 @@ std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail) {
   return fileLength - tail.size() + mark;
 }
 
+std::string inFolder(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  char last = folder.back();
+  return folder + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
+}
+
 void deleteIfExists(FileSystem& fileSystem, std::string_view name) {
   std::string path(name);
   if (fileSystem.fileExists(path)) fileSystem.deleteFile(path);

@@ -32,6 +32,20 @@ class WritableFile {
   virtual std::uint64_t openedLength() const = 0;
 };
 
+// A file written beside the one it replaces, under a name no other run uses, that takes that
+// file's place in one step when it is closed: a reader sees the old file or the new one, never
+// part of it. Destroyed before it is closed, it is removed again and the old file stays. The new
+// file keeps the mode of the one it replaces and, where the process may set them, its owner and
+// group; a file that was not there gets the mode the umask gives and its folder's owner and group.
+// A target that is no file on a disk (a device, a FIFO) is written in place where allowed.
+class FileReplacement : public WritableFile {};
+
+// Whether a replacement may write the target itself when it cannot take the target's place.
+enum class InPlace {
+  Never,       // a history: its old content stays unless the new one replaces it whole
+  WhenNeeded,  // a bulletin: a device or FIFO, or a file another program holds open
+};
+
 // An exclusive lock held on a file; released when destroyed, and by the system when the process
 // dies.
 class FileLock {
@@ -43,15 +57,23 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual std::unique_ptr<ReadableFile> openForReading(const std::string& name) = 0;
-  // Creates the file, or empties it when it exists.
+  // Creates the file new and empty, readable by this user alone until it is moved over another.
+  // Whatever stood at the name goes first: a link there is removed, never written through.
   virtual std::unique_ptr<WritableFile> createForWriting(const std::string& name) = 0;
+  // Starts writing the file anew; see FileReplacement. A folder at the name fails with 75.
+  virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
+                                                          InPlace inPlace) = 0;
   // Creates the file empty when missing. When a Ctrl-Z byte stands within its last 128 bytes,
   // writing starts at the first such byte, which is overwritten with what follows it.
   virtual std::unique_ptr<WritableFile> openForAppending(const std::string& name) = 0;
   virtual void deleteFile(const std::string& name) = 0;
   virtual bool fileExists(const std::string& name) = 0;
-  // Puts source in the place of target in one step, replacing target; source is gone after.
+  // Puts source in the place of target in one step, as a replacement of target would be put there
+  // (never in place); source is gone after. A target that is a link keeps it: the file it leads
+  // to is replaced.
   virtual void moveOver(const std::string& source, const std::string& target) = 0;
+  // Makes the replacements and moves so far durable: each folder they changed is flushed once.
+  virtual void flushFolders() = 0;
   // Where the name puts its file, as the same text for every name that the file system takes for
   // the same file (case, separators, links to its folder); nothing for a name that names no file.
   virtual std::optional<std::string> placeOf(const std::string& name) = 0;
@@ -63,6 +85,9 @@ class FileSystem {
 
 // Deletes the file when it is there; a missing file is no failure.
 void deleteIfExists(FileSystem& fileSystem, std::string_view name);
+
+// The name of a file in folder; the name itself when folder is empty.
+std::string inFolder(const std::string& folder, std::string_view name);
 
 // Where appending starts in a file of length fileLength whose last bytes are tail: the first
 // Ctrl-Z within the last 128 bytes, or the end.

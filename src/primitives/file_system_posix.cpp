@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "primitives/failure.hpp"
+#include "primitives/file_calls_posix.hpp"
 #include "primitives/file_system.hpp"
 #include "primitives/path_names_posix.hpp"
 #include "primitives/text.hpp"
@@ -19,58 +19,6 @@
 namespace vandrel {
 
 namespace {
-
-std::string parentOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-FailureNumber failureFromErrno(int error, const std::string& path, bool missingIsNotFound) {
-  switch (error) {
-    case ENOENT: {
-      struct stat info;
-      if (::stat(parentOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return FailureNumber::PathNotFound;
-      }
-      // A link to something that is not there (a share not mounted) is there, not missing.
-      if (::lstat(path.c_str(), &info) == 0) return FailureNumber::PathNotFound;
-      return missingIsNotFound ? FailureNumber::FileNotFound : FailureNumber::PathNotFound;
-    }
-    case ENOTDIR:
-      return FailureNumber::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EBUSY:
-      return FailureNumber::PathFileAccess;
-    case EROFS:
-      return FailureNumber::PermissionDenied;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-    case EFBIG:
-      return FailureNumber::DiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FailureNumber::TooManyFiles;
-    case ENAMETOOLONG:
-    case EILSEQ:
-    case EINVAL:
-      return FailureNumber::BadFileName;
-    case ENOMEM:
-      return FailureNumber::OutOfMemory;
-    default:
-      return FailureNumber::DeviceIo;
-  }
-}
-
-[[noreturn]] void failFromErrno(const std::string& path, bool missingIsNotFound = true) {
-  fail(failureFromErrno(errno, path, missingIsNotFound));
-}
 
 class PosixReadableFile : public ReadableFile {
  public:
@@ -108,15 +56,9 @@ class PosixWritableFile : public WritableFile {
       if (::ftruncate(fd_, static_cast<off_t>(writeAt_)) != 0) failFromErrno(path_);
       length_ = writeAt_;
     }
-    while (!bytes.empty()) {
-      ssize_t put = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(writeAt_));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        failFromErrno(path_);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-      writeAt_ += static_cast<std::uint64_t>(put);
-    }
+    writeAllAt(fd_, bytes, writeAt_, path_);
+    writeAt_ += bytes.size();
+    writeBack_.after(fd_, writeAt_);
   }
 
   void sync() override {
@@ -137,7 +79,24 @@ class PosixWritableFile : public WritableFile {
   std::uint64_t length_;
   std::uint64_t openedLength_;
   std::uint64_t writeAt_;
+  WriteBack writeBack_;
 };
+
+// A byte-range lock, which NFS and SMB clients carry to the server, so that nodes on several
+// machines take turns too. The open-file-description form belongs to the open file, not to the
+// process, like the lock of a file on Windows. A file system that refuses locks is a failure.
+bool lockWholeFile(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;
+#ifdef F_OFD_SETLK
+  return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+#else
+  return ::fcntl(fd, F_SETLK, &whole) == 0;
+#endif
+}
 
 class PosixFileLock : public FileLock {
  public:
@@ -147,26 +106,6 @@ class PosixFileLock : public FileLock {
  private:
   int fd_;
 };
-
-// Opens a regular file. The open does not wait (a FIFO without a writer would hold the run, and
-// the folder's lock, for ever): a folder, FIFO, device or socket fails with 75.
-int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENXIO) fail(FailureNumber::PathFileAccess);  // a FIFO with no reader
-    failFromErrno(path, missingIsNotFound);
-  }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    fail(FailureNumber::PathFileAccess);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
 
 // Where a name puts its file: the real path of its folder and its name in capitals.
 std::optional<std::string> placeOfName(const std::string& name) {
@@ -181,27 +120,6 @@ std::optional<std::string> placeOfName(const std::string& name) {
 }
 
 class PosixFileSystem : public FileSystem {
- private:
-  // A rename cannot cross file systems: copy beside the target first, then rename there.
-  void moveAcrossDevices(const std::string& from, const std::string& to) {
-    std::string beside = to + ".vandrel-new";
-    auto source = openForReading(from);
-    auto copy = createForWriting(beside);
-    std::string buffer(64 * 1024, '\0');
-    while (std::size_t got = source->read(buffer.data(), buffer.size())) {
-      copy->write(std::string_view(buffer.data(), got));
-    }
-    copy->sync();
-    copy->close();
-    if (::rename(beside.c_str(), to.c_str()) != 0) {
-      int error = errno;
-      ::unlink(beside.c_str());
-      errno = error;
-      failFromErrno(to);
-    }
-    ::unlink(from.c_str());
-  }
-
  public:
   std::unique_ptr<ReadableFile> openForReading(const std::string& name) override {
     std::string path = resolveName(name);
@@ -210,8 +128,23 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<WritableFile> createForWriting(const std::string& name) override {
     std::string path = resolveName(name);
-    int fd = openChecked(path, O_WRONLY | O_CREAT | O_TRUNC, false);
-    return std::make_unique<PosixWritableFile>(fd, path, 0, 0);
+    // Removing what stands there first means no link or second name of another file is ever
+    // written through; the exclusive create then makes sure the file is this run's own.
+    for (int attempt = 0;; ++attempt) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) failFromErrno(path, false);
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      0600);
+      if (fd >= 0) {
+        takeFolderOwnership(fd, path);
+        return std::make_unique<PosixWritableFile>(fd, path, 0, 0);
+      }
+      if ((errno != EEXIST && errno != EINTR) || attempt == 100) failFromErrno(path, false);
+    }
+  }
+
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
+                                                  InPlace inPlace) override {
+    return startReplacingPath(resolveName(name), inPlace, flushes_);
   }
 
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
@@ -248,21 +181,10 @@ class PosixFileSystem : public FileSystem {
   }
 
   void moveOver(const std::string& source, const std::string& target) override {
-    std::string from = resolveName(source);
-    std::string to = resolveName(target);
-    // A file that could not be rewritten is not replaced either.
-    if (::access(to.c_str(), F_OK) == 0 && ::access(to.c_str(), W_OK) != 0) failFromErrno(to);
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-      if (errno != EXDEV) failFromErrno(from);
-      moveAcrossDevices(from, to);
-    }
-    // The rename is durable only once the folder that holds it is. It has taken effect either
-    // way, so a folder that cannot be flushed is no failure of the move.
-    int folder = ::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    ::fsync(folder);
-    ::close(folder);
+    moveOverPath(resolveName(source), resolveName(target), flushes_);
   }
+
+  void flushFolders() override { flushes_.flush(); }
 
   std::optional<std::string> placeOf(const std::string& name) override { return placeOfName(name); }
 
@@ -271,9 +193,9 @@ class PosixFileSystem : public FileSystem {
     std::string path = resolveName(name);
     int fd = openChecked(path, O_RDWR | O_CREAT, false);
     auto deadline = std::chrono::steady_clock::now() + wait;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (!lockWholeFile(fd)) {
       int error = errno;
-      if (error != EWOULDBLOCK && error != EINTR) {
+      if (error != EAGAIN && error != EACCES && error != EINTR) {
         ::close(fd);
         errno = error;
         failFromErrno(path);
@@ -286,6 +208,9 @@ class PosixFileSystem : public FileSystem {
     }
     return std::make_unique<PosixFileLock>(fd);
   }
+
+ private:
+  FolderFlushes flushes_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,6 +195,122 @@ void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
   ::DeleteFileW(source.c_str());
 }
 
+// A name beside target that no other run uses: this process's id, a count and the clock.
+std::wstring scratchNameBeside(const std::wstring& target) {
+  static unsigned count = 0;
+  wchar_t tag[64];
+  ::swprintf(tag, 64, L".%lx-%x-%08llx.TMP", ::GetCurrentProcessId(), ++count,
+             static_cast<unsigned long long>(::GetTickCount64() ^ (count * 2654435761u)));
+  return target + tag;
+}
+
+// Puts source in target's place; a target held open by another program (a board showing the
+// bulletin) is waited for a while, then rewritten in place where that is allowed.
+void moveInto(const std::wstring& source, const std::wstring& target, InPlace inPlace) {
+  DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    ::DeleteFileW(source.c_str());
+    fail(FailureNumber::PathFileAccess);  // a file that could not be rewritten is not replaced
+  }
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (::MoveFileExW(source.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return;
+    }
+    error = ::GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    ::Sleep(50);
+  }
+  if (inPlace == InPlace::WhenNeeded &&
+      (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)) {
+    rewriteInPlace(source, target);
+    return;
+  }
+  ::DeleteFileW(source.c_str());
+  fail(failureFromError(error));
+}
+
+class WindowsReplacement : public FileReplacement {
+ public:
+  WindowsReplacement(HANDLE file, std::wstring scratch, std::wstring target, InPlace inPlace)
+      : file_(file), scratch_(std::move(scratch)), target_(std::move(target)), inPlace_(inPlace) {}
+  ~WindowsReplacement() override {
+    if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+    if (!done_) ::DeleteFileW(scratch_.c_str());
+  }
+
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD put = 0;
+      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      if (!::WriteFile(file_, bytes.data(), chunk, &put, nullptr)) failFromLastError();
+      bytes.remove_prefix(put);
+    }
+  }
+
+  void sync() override {
+    if (!::FlushFileBuffers(file_)) failFromLastError();
+  }
+
+  void close() override {
+    sync();
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(file)) failFromLastError();
+    done_ = true;
+    moveInto(scratch_, target_, inPlace_);
+  }
+
+  std::uint64_t openedLength() const override { return 0; }
+
+ private:
+  HANDLE file_;
+  std::wstring scratch_;
+  std::wstring target_;
+  InPlace inPlace_;
+  bool done_ = false;
+};
+
+// A device (NUL, a printer) is written as it is: no file is ever put in its place.
+class DeviceReplacement : public FileReplacement {
+ public:
+  explicit DeviceReplacement(HANDLE file) : file_(file) {}
+  ~DeviceReplacement() override {
+    if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+  }
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      DWORD put = 0;
+      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      if (!::WriteFile(file_, bytes.data(), chunk, &put, nullptr)) failFromLastError();
+      bytes.remove_prefix(put);
+    }
+  }
+  void sync() override {}
+  void close() override {
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(file)) failFromLastError();
+  }
+  std::uint64_t openedLength() const override { return 0; }
+
+ private:
+  HANDLE file_;
+};
+
+// Creates a file that must not be there yet; a name that is taken is never opened.
+HANDLE createNew(const std::wstring& name) {
+  HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    fail(FailureNumber::PathFileAccess);
+  }
+  return file;
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadableFile> openForReading(const std::string& name) override {
@@ -201,8 +319,57 @@ class WindowsFileSystem : public FileSystem {
   }
 
   std::unique_ptr<WritableFile> createForWriting(const std::string& name) override {
-    return std::make_unique<WindowsWritableFile>(
-        openChecked(wideName(name), GENERIC_WRITE, CREATE_ALWAYS), 0, 0);
+    std::wstring wide = wideName(name);
+    // Removing what stands there first means no link is ever written through.
+    for (int attempt = 0;; ++attempt) {
+      if (!::DeleteFileW(wide.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        openChecked(wide, GENERIC_WRITE, OPEN_EXISTING);  // names the reason: a folder, a device
+        failFromLastError();
+      }
+      HANDLE file = createNew(wide);
+      if (file != INVALID_HANDLE_VALUE) return std::make_unique<WindowsWritableFile>(file, 0, 0);
+      if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100) {
+        openChecked(wide, GENERIC_WRITE, CREATE_NEW);
+        failFromLastError();
+      }
+    }
+  }
+
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
+                                                  InPlace inPlace) override {
+    std::wstring target = wideName(name);
+    DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      fail(FailureNumber::PathFileAccess);
+    }
+    HANDLE existing = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+      bool disk = ::GetFileType(existing) == FILE_TYPE_DISK;
+      ::CloseHandle(existing);
+      if (!disk) {
+        if (inPlace == InPlace::Never) fail(FailureNumber::PathFileAccess);
+        HANDLE device = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (device == INVALID_HANDLE_VALUE) failFromLastError();
+        return std::make_unique<DeviceReplacement>(device);
+      }
+    }
+    for (int attempt = 0;; ++attempt) {
+      std::wstring scratch = scratchNameBeside(target);
+      HANDLE file = createNew(scratch);
+      if (file != INVALID_HANDLE_VALUE) {
+        return std::make_unique<WindowsReplacement>(file, scratch, target, inPlace);
+      }
+      DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_EXISTS || attempt == 100) {
+        // The target's own name says best why nothing can be made beside it.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+          fail(FailureNumber::PathNotFound);
+        }
+        fail(failureFromError(error));
+      }
+    }
   }
 
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
@@ -256,19 +423,21 @@ class WindowsFileSystem : public FileSystem {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
       fail(FailureNumber::PathFileAccess);  // a file that could not be rewritten is not replaced
     }
+    // Never in place: a history holds its old content unless the new one takes its place whole.
+    DWORD error = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
-      if (::MoveFileExW(
-              from.c_str(), to.c_str(),
-              MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+      if (::MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return;
       }
-      DWORD error = ::GetLastError();
-      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
-        fail(failureFromError(error));
-      ::Sleep(50);  // another program, a BBS showing the bulletin, holds the target open
+      error = ::GetLastError();
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+      ::Sleep(50);  // another program holds the target open
     }
-    rewriteInPlace(from, to);
+    fail(failureFromError(error));
   }
+
+  void flushFolders() override {}  // every move is written through already
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {

@@ -6,23 +6,12 @@
 #include "console/status_screen.hpp"
 #include "history/history_files.hpp"
 #include "primitives/failure.hpp"
-#include "primitives/scratch_file.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
 
 namespace vandrel {
 
 namespace {
-
-// The working copies were written by the history step: make them durable, then read them back.
-void reopenWorkingCopies(Run& run) {
-  if (run.files.workingCopy1) run.files.workingCopy1->sync();
-  if (run.files.workingCopy2) run.files.workingCopy2->sync();
-  closeAllFiles(run.files);
-  FileSystem& fileSystem = run.platform.fileSystem;
-  run.files.readCopy1.emplace(fileSystem.openForReading(std::string(kWorkingCopy1)));
-  run.files.readCopy2.emplace(fileSystem.openForReading(std::string(kWorkingCopy2)));
-}
 
 TextReader& workingCopyOf(Run& run, BulletinVariant variant) {
   return hasNodeColumn(variant) ? *run.files.readCopy2 : *run.files.readCopy1;
@@ -32,6 +21,11 @@ const std::string& newEntryOf(Run& run, BulletinVariant variant) {
   return hasNodeColumn(variant) ? run.entries.node : run.entries.plain;
 }
 
+// A new bulletin is made in the case the configuration writes its name in.
+const std::string& writtenNameOf(const OutputFileEntry& entry) {
+  return entry.writtenName.empty() ? entry.fileName : entry.writtenName;
+}
+
 // The bulletin is written beside its place and then put there in one step, so a caller never
 // sees half of it and a failure leaves the old one whole.
 void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
@@ -39,19 +33,15 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   Console& console = run.platform.console;
   FileSystem& fileSystem = run.platform.fileSystem;
   if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
-  ScratchFile scratch(fileSystem, temporaryNameFor(entry.fileName));
-  TextWriter bulletin(fileSystem.createForWriting(scratch.name()));
+  TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
   showScreenText(console, kCallerRead);
   run.writingStatus = std::string(kWritingFile.text) + entry.fileName;
   showScreenText(console, kWritingFile,
                  entry.fileName + std::string(entry.fileName.size() + 1, ' '));
   writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
                     firstLine, secondLine);
-  bulletin.sync();
   bulletin.close();
   closeAllFiles(run.files);
-  fileSystem.moveOver(scratch.name(), entry.fileName);
-  scratch.keep();
 }
 
 // A bulletin built on a history that could not be read keeps what it holds.
@@ -84,7 +74,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
   auto write = [&] { writeBulletin(run, entry, variant, firstLine, secondLine); };
   if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
   auto scene = [&] {
-    prependRipScene(run.platform.fileSystem, entry.fileName, run.config.bbsName);
+    prependRipScene(run.platform.fileSystem, writtenNameOf(entry), run.config.bbsName);
   };
   if (entry.ripFlag == "Y") return runStep(run, TrapZone::General, scene);
   return Next::GoOn;
@@ -97,7 +87,10 @@ void writeBulletins(Run& run) {
     const OutputFileEntry& entry =
         run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
     BulletinVariant variant = chooseVariant(entry);
-    if (runStep(run, TrapZone::General, [&] { reopenWorkingCopies(run); }) == Next::Stop) return;
+    auto reopen = [&] {
+      reopenWorkingCopies(run.platform.fileSystem, run.config.historyDir, run.files);
+    };
+    if (runStep(run, TrapZone::General, reopen) == Next::Stop) return;
     if (!builtOnUnreadableHistory(run, variant) && writeEntry(run, entry, variant) == Next::Stop) {
       return;
     }

@@ -105,7 +105,7 @@ TEST_F(Bulletins, EachFormByteForByte) {
     writeCaller("Ada Lovelace");
     run();
     Expected expected{c.coded, c.node, c.cls, c.pause, "Test BBS", 27, listed(c.node)};
-    EXPECT_EQ(file("BULL.TXT"), expected.text());
+    EXPECT_EQ(file("bull.txt"), expected.text());
   }
 }
 
@@ -226,13 +226,15 @@ TEST_F(Bulletins, WriteFailureOfAPlainNodeBulletinIsABadFileName) {
   writeHistory();
   writeConfig({"OUTFILE=N.TXT /NODE"});
   writeCaller("Ada Lovelace");
-  files.rule = testing::failOn(FileOperation::Close, "N.TXT.TMP", FailureNumber::DiskFull);
+  files.rule =
+      testing::failOn(FileOperation::Close, std::string("N.TXT") + testing::kReplacementMark,
+                      FailureNumber::DiskFull);
   run();
   EXPECT_EQ(screen.textAt(18, 10, 23), "Bad File Name:  N.TXT!!");
   EXPECT_FALSE(exists("KELVORIN.ERR"));
   EXPECT_EQ(file("KELVORIN.2"), crlf(kOldNode));
   EXPECT_FALSE(exists("N.TXT")) << "no half-written bulletin";
-  EXPECT_FALSE(exists("N.TXT.TMP")) << "no temporary file left behind";
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "no temporary file left behind";
 }
 
 }  // namespace

@@ -9,21 +9,6 @@
 
 namespace vandrel {
 
-namespace {
-
-// The working copy takes the history file's place in one step, so the history file holds its
-// old or its new content at every instant; one that could not be read keeps the old.
-void commitHistoryFile(FileSystem& fileSystem, std::string_view copy, std::string_view history,
-                       bool keepOld) {
-  if (keepOld) {
-    fileSystem.deleteFile(std::string(copy));
-  } else {
-    fileSystem.moveOver(std::string(copy), std::string(history));
-  }
-}
-
-}  // namespace
-
 void exitUnchanged(Run& run, std::string_view reason) {
   Console& console = run.platform.console;
   showScreenText(console, kCallerRead);
@@ -33,8 +18,8 @@ void exitUnchanged(Run& run, std::string_view reason) {
   console.setColour(kReason.foreground, kBlue);
   console.printLine(reason);
   closeAllFiles(run.files);
-  deleteIfExists(run.platform.fileSystem, kWorkingCopy1);
-  deleteIfExists(run.platform.fileSystem, kWorkingCopy2);
+  discardWorkingCopies(run.platform.fileSystem, run.config.historyDir);
+  run.platform.fileSystem.flushFolders();
   run.folderLock.reset();
   pauseBeforeExit(run);
 }
@@ -47,9 +32,12 @@ void commitRun(Run& run) {
   console.setColour(kFileWritten.foreground, kBlue);
   console.printLine(run.writingStatus);
   console.moveCursor(kBelowFrameRow, 1);
-  commitHistoryFile(fileSystem, kWorkingCopy1, kHistoryFile1, run.unreadableHistory1);
+  const std::string& folder = run.config.historyDir;
+  commitWorkingCopy(fileSystem, folder, HistoryPair::Plain, run.unreadableHistory1);
   console.moveCursor(kBelowFrameRow, 1);
-  commitHistoryFile(fileSystem, kWorkingCopy2, kHistoryFile2, run.unreadableHistory2);
+  commitWorkingCopy(fileSystem, folder, HistoryPair::Node, run.unreadableHistory2);
+  // Every bulletin and history is in its folder for good before the run says so.
+  fileSystem.flushFolders();
   run.folderLock.reset();
   bool whole = !run.unreadableHistory1 && !run.unreadableHistory2;
   showScreenText(console, whole ? kAllDone : kNotAllDone);
@@ -63,6 +51,7 @@ void pauseBeforeExit(Run& run) {
 
 void endRun(Run& run) {
   closeAllFiles(run.files);
+  run.platform.fileSystem.flushFolders();
   run.folderLock.reset();
   run.platform.console.resetAttributes();
 }

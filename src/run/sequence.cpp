@@ -20,13 +20,14 @@ namespace vandrel {
 namespace {
 
 // A bulletin named like one of the run's own files would destroy it: the histories, their working
-// copies, the log, the lock, the drop file, the configuration or a RIP scene file.
+// copies, the log, the lock, the drop file, the configuration or the RIP scene.
 void refuseBulletinsOverOwnFiles(Run& run) {
-  const std::string ownFiles[] = {std::string(kHistoryFile1), std::string(kHistoryFile2),
-                                  std::string(kWorkingCopy1), std::string(kWorkingCopy2),
-                                  std::string(kErrorLog),     std::string(kLockFile),
-                                  std::string(kDropFileName), run.configFileName,
-                                  std::string(kSceneFile),    std::string(kSceneScratch)};
+  const std::string& folder = run.config.historyDir;
+  const std::string ownFiles[] = {inFolder(folder, kHistoryFile1), inFolder(folder, kHistoryFile2),
+                                  inFolder(folder, kWorkingCopy1), inFolder(folder, kWorkingCopy2),
+                                  inFolder(folder, kErrorLog),     inFolder(folder, kLockFile),
+                                  std::string(kDropFileName),      run.configFileName,
+                                  std::string(kSceneFile)};
   FileSystem& fileSystem = run.platform.fileSystem;
   std::vector<std::string> ownPlaces;
   for (const std::string& own : ownFiles) {
@@ -59,7 +60,8 @@ Next readConfigurationPhase(Run& run) {
 }
 
 Next readCallerPhase(Run& run) {
-  run.folderLock = run.platform.fileSystem.lockFile(kLockFile, run.lockWait);
+  run.folderLock =
+      run.platform.fileSystem.lockFile(inFolder(run.config.historyDir, kLockFile), run.lockWait);
   run.caller = readCallerRecord(run.platform.fileSystem, run.files);
   if (auto reason = checkCallerFilters(run.caller, run.config)) {
     exitUnchanged(run, *reason);

@@ -47,6 +47,17 @@ std::map<std::string, std::string> folderContents(const std::string& folder) {
   return contents;
 }
 
+std::vector<std::string> scratchFiles(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".TMP") {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
@@ -110,6 +121,31 @@ class FaultyWritable : public WritableFile {
   std::unique_ptr<WritableFile> real_;
 };
 
+class FaultyReplacement : public FileReplacement {
+ public:
+  FaultyReplacement(FaultyFileSystem& owner, std::string name,
+                    std::unique_ptr<FileReplacement> real)
+      : owner_(owner), name_(std::move(name) + kReplacementMark), real_(std::move(real)) {}
+  void write(std::string_view bytes) override {
+    owner_.check(FileOperation::Write, name_);
+    real_->write(bytes);
+  }
+  void sync() override {
+    owner_.check(FileOperation::Sync, name_);
+    real_->sync();
+  }
+  void close() override {
+    owner_.check(FileOperation::Close, name_);
+    real_->close();
+  }
+  std::uint64_t openedLength() const override { return real_->openedLength(); }
+
+ private:
+  FaultyFileSystem& owner_;
+  std::string name_;
+  std::unique_ptr<FileReplacement> real_;
+};
+
 }  // namespace
 
 FaultyFileSystem::FaultyFileSystem(Rule r) : rule(std::move(r)), real_(makeRealFileSystem()) {}
@@ -148,9 +184,19 @@ std::optional<std::string> FaultyFileSystem::placeOf(const std::string& name) {
   return real_->placeOf(name);
 }
 
+std::unique_ptr<FileReplacement> FaultyFileSystem::startReplacing(const std::string& name,
+                                                                  InPlace inPlace) {
+  check(FileOperation::StartReplacing, name);
+  return std::make_unique<FaultyReplacement>(*this, name, real_->startReplacing(name, inPlace));
+}
+
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {
   check(FileOperation::MoveOver, source);
   real_->moveOver(source, target);
+}
+
+void FaultyFileSystem::flushFolders() {
+  real_->flushFolders();
 }
 
 std::unique_ptr<FileLock> FaultyFileSystem::lockFile(const std::string& name,

@@ -20,6 +20,8 @@ void writeFile(const std::string& path, std::string_view bytes);
 bool pathExists(const std::string& path);
 // Every file below the folder but the lock file, by its path relative to it, with its bytes.
 std::map<std::string, std::string> folderContents(const std::string& folder);
+// The scratch files of replacements below the folder (names ending in ".TMP"), by path.
+std::vector<std::string> scratchFiles(const std::string& folder);
 // Lines joined with CR LF, each line ended by one.
 std::string crlf(const std::vector<std::string>& lines);
 
@@ -53,6 +55,9 @@ struct InstantKeyPress : KeyPress {
   }
 };
 
+// What follows the name of a file being replaced in the operations on its new content.
+inline constexpr const char* kReplacementMark = " (new)";
+
 // One operation of the file system, as a fault rule sees it.
 struct FileOperation {
   enum Kind {
@@ -61,14 +66,17 @@ struct FileOperation {
     OpenForAppending,
     Delete,
     MoveOver,
+    StartReplacing,
     Read,
     Write,
     Sync,
     Close,
     Lock
   } kind;
-  std::string name;  // the file's name as the program gave it; for a move, the source
-  int index;         // 1 for the first operation counted
+  // The file's name as the program gave it; for a move, the source; for the writes of a
+  // replacement, the name of the file it replaces followed by kReplacementMark.
+  std::string name;
+  int index;  // 1 for the first operation counted
 };
 
 // The real file system with faults: the rule gives a failure for an operation, or nothing.
@@ -83,7 +91,10 @@ class FaultyFileSystem : public FileSystem {
   void deleteFile(const std::string& name) override;
   bool fileExists(const std::string& name) override;
   std::optional<std::string> placeOf(const std::string& name) override;
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
+                                                  InPlace inPlace) override;
   void moveOver(const std::string& source, const std::string& target) override;
+  void flushFolders() override;
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override;
 

@@ -1,0 +1,164 @@
+#include "primitives/file_calls_posix.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "primitives/failure.hpp"
+
+namespace vandrel {
+
+namespace {
+
+FailureNumber failureFromErrno(int error, const std::string& path, bool missingIsNotFound) {
+  switch (error) {
+    case ENOENT: {
+      struct stat info;
+      if (::stat(parentOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return FailureNumber::PathNotFound;
+      }
+      // A link to something that is not there (a share not mounted) is there, not missing.
+      if (::lstat(path.c_str(), &info) == 0) return FailureNumber::PathNotFound;
+      return missingIsNotFound ? FailureNumber::FileNotFound : FailureNumber::PathNotFound;
+    }
+    case ENOTDIR:
+    case ELOOP:
+      return FailureNumber::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EBUSY:
+      return FailureNumber::PathFileAccess;
+    case EROFS:
+      return FailureNumber::PermissionDenied;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+      return FailureNumber::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FailureNumber::TooManyFiles;
+    case ENAMETOOLONG:
+    case EILSEQ:
+    case EINVAL:
+      return FailureNumber::BadFileName;
+    case ENOMEM:
+      return FailureNumber::OutOfMemory;
+    default:
+      return FailureNumber::DeviceIo;
+  }
+}
+
+// Opens the file, creating it when missing and telling whether it did.
+int openOrCreate(const std::string& path, int flags, bool& created) {
+  created = false;
+  for (;;) {
+    int fd = ::open(path.c_str(), flags & ~(O_CREAT | O_EXCL), 0666);
+    if (fd >= 0 || errno == EINTR) {
+      if (fd >= 0) return fd;
+      continue;
+    }
+    if (errno != ENOENT || !(flags & O_CREAT)) return -1;
+    fd = ::open(path.c_str(), flags | O_EXCL, 0666);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    // Another process made it meanwhile, or the open was interrupted: open what is there.
+    if (errno != EEXIST && errno != EINTR) return -1;
+  }
+}
+
+}  // namespace
+
+std::string parentOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void failWithErrno(int error, const std::string& path, bool missingIsNotFound) {
+  fail(failureFromErrno(error, path, missingIsNotFound));
+}
+
+void failFromErrno(const std::string& path, bool missingIsNotFound) {
+  failWithErrno(errno, path, missingIsNotFound);
+}
+
+int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
+  bool created = false;
+  int fd = openOrCreate(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, created);
+  if (fd < 0) {
+    if (errno == ENXIO) fail(FailureNumber::PathFileAccess);  // a FIFO with no reader
+    failFromErrno(path, missingIsNotFound);
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fail(FailureNumber::PathFileAccess);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (created) takeFolderOwnership(fd, path);
+  return fd;
+}
+
+void takeFolderOwnership(int fd, const std::string& path) {
+  struct stat folder, file;
+  if (::stat(parentOf(path).c_str(), &folder) != 0 || ::fstat(fd, &file) != 0) return;
+  if (file.st_uid == folder.st_uid && file.st_gid == folder.st_gid) return;
+  // Root may give the file away; another user may at least give it a group of its own.
+  if (::fchown(fd, folder.st_uid, folder.st_gid) == 0) return;
+  if (file.st_gid != folder.st_gid) (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+}
+
+void writeAllAt(int fd, std::string_view bytes, std::uint64_t offset, const std::string& path) {
+  while (!bytes.empty()) {
+    ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      failFromErrno(path);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    offset += static_cast<std::uint64_t>(put);
+  }
+}
+
+void WriteBack::after(int fd, std::uint64_t written) {
+#if defined(__linux__)
+  constexpr std::uint64_t kStep = 4u << 20;
+  if (written - started < kStep) return;
+  // Only a hint to start writing: a failure shows again at the flush that ends the file.
+  (void)::sync_file_range(fd, static_cast<off_t>(started), static_cast<off_t>(written - started),
+                          SYNC_FILE_RANGE_WRITE);
+  started = written;
+#else
+  (void)fd;
+  (void)written;
+#endif
+}
+
+void FolderFlushes::note(const std::string& path) {
+  std::string folder = parentOf(path);
+  if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+    folders.push_back(folder);
+  }
+}
+
+void FolderFlushes::flush() {
+  for (const std::string& folder : folders) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::fsync(fd);
+    ::close(fd);
+  }
+  folders.clear();
+}
+
+}  // namespace vandrel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the POSIX file system and its replacements share: errors, opening and ownership.
+namespace vandrel {
+
+std::string parentOf(const std::string& path);
+
+// Fails with the number for the error; a missing file is 53 when missingIsNotFound, else 76.
+[[noreturn]] void failWithErrno(int error, const std::string& path, bool missingIsNotFound = true);
+[[noreturn]] void failFromErrno(const std::string& path, bool missingIsNotFound = true);
+
+// Opens a regular file. The open does not wait (a FIFO without a writer would hold the run, and
+// the lock, for ever): a folder, FIFO, device or socket fails with 75. With O_CREAT, a file made
+// by the open goes to its folder's owner and group where the process may set them.
+int openChecked(const std::string& path, int flags, bool missingIsNotFound);
+
+// Gives a new file the owner and group of its folder, as far as the process may.
+void takeFolderOwnership(int fd, const std::string& path);
+
+// Writes all of bytes at offset, through interruptions.
+void writeAllAt(int fd, std::string_view bytes, std::uint64_t offset, const std::string& path);
+
+// Starts the write-back of what a big file has been given so far, a few MiB at a time, so the
+// flush at its end waits only for the tail.
+struct WriteBack {
+  std::uint64_t started = 0;
+  void after(int fd, std::uint64_t written);
+};
+
+// The folders that renames have changed since they were last flushed.
+struct FolderFlushes {
+  std::vector<std::string> folders;
+  void note(const std::string& path);
+  // Flushes each folder once; one that cannot be flushed holds its renames all the same.
+  void flush();
+};
+
+class FileReplacement;
+enum class InPlace;
+
+// Starts replacing the file at path, which resolveName has spelled already.
+std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
+                                                    FolderFlushes& flushes);
+// Moves the file at from over the file at to, which resolveName has spelled already.
+void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes);
+
+}  // namespace vandrel

@@ -1,0 +1,247 @@
+// Replacing a file in one step: the new content is written beside the file under a name of its
+// own, made durable, given the old file's mode and owner, and renamed over it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "primitives/failure.hpp"
+#include "primitives/file_calls_posix.hpp"
+#include "primitives/file_system.hpp"
+
+namespace vandrel {
+
+namespace {
+
+// The file a name finally stands for: a link is followed to its end, where a file that is not
+// there yet would be made.
+std::string followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(info.st_size) + 256, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) failFromErrno(path, false);
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : parentOf(path) + "/" + target;
+  }
+  fail(FailureNumber::PathNotFound);  // a loop of links
+}
+
+// A name beside path that no other run uses: this process's id, a count and random bits, so
+// runs on other machines sharing the folder differ too.
+std::string scratchNameBeside(const std::string& path) {
+  static std::mt19937_64 bits{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+  static unsigned count = 0;
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  char tag[40];
+  std::snprintf(tag, sizeof tag, ".%x-%x-%08llx.TMP", static_cast<unsigned>(::getpid()), ++count,
+                static_cast<unsigned long long>(bits() & 0xffffffffu));
+  return folder + base.substr(0, 200) + tag;
+}
+
+// Creates a scratch file beside path, exclusively: a name that is taken, by a file or a link,
+// is never opened.
+int createScratchBeside(const std::string& path, mode_t mode, std::string& scratch) {
+  for (int attempt = 0;; ++attempt) {
+    scratch = scratchNameBeside(path);
+    int fd = ::open(scratch.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0) return fd;
+    if ((errno != EEXIST && errno != EINTR) || attempt == 100) failFromErrno(path, false);
+  }
+}
+
+mode_t currentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Gives the new file what the sysop set on the old one, or what a new file gets in its folder.
+void takeAttributes(int fd, const std::string& path, const std::string& target) {
+  struct stat old;
+  if (::stat(target.c_str(), &old) != 0) {
+    takeFolderOwnership(fd, target);
+    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) failFromErrno(path, false);
+    return;
+  }
+  struct stat now;
+  if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+    // Root may give the file back to its owner; another user may at least keep its group.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid) {
+      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+  }
+  // After the owner: a change of owner may clear the set-id bits.
+  if (::fchmod(fd, old.st_mode & 07777) != 0) failFromErrno(path, false);
+}
+
+// A file that could not be rewritten is not replaced either.
+void refuseUnwritable(const std::string& target) {
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+    failFromErrno(target);
+  }
+}
+
+// Puts the closed scratch file in the target's place; it is gone either way.
+void renameInto(const std::string& scratch, const std::string& target, FolderFlushes& flushes) {
+  if (::rename(scratch.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(scratch.c_str());
+    failWithErrno(error, target);
+  }
+  flushes.note(target);
+}
+
+class ScratchReplacement : public FileReplacement {
+ public:
+  ScratchReplacement(int fd, std::string scratch, std::string target, FolderFlushes& flushes)
+      : fd_(fd), scratch_(std::move(scratch)), target_(std::move(target)), flushes_(flushes) {}
+  ~ScratchReplacement() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!done_) ::unlink(scratch_.c_str());
+  }
+
+  void write(std::string_view bytes) override {
+    writeAllAt(fd_, bytes, written_, scratch_);
+    written_ += bytes.size();
+    writeBack_.after(fd_, written_);
+  }
+
+  void sync() override {
+    if (::fsync(fd_) != 0) failFromErrno(scratch_);
+  }
+
+  void close() override {
+    takeAttributes(fd_, scratch_, target_);
+    sync();
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) failFromErrno(scratch_);
+    done_ = true;
+    renameInto(scratch_, target_, flushes_);
+  }
+
+  std::uint64_t openedLength() const override { return 0; }
+
+ private:
+  int fd_;
+  std::string scratch_;
+  std::string target_;
+  FolderFlushes& flushes_;
+  std::uint64_t written_ = 0;
+  WriteBack writeBack_;
+  bool done_ = false;
+};
+
+// A device or FIFO is written as it is: renaming a file over it would put a file in its place.
+class InPlaceReplacement : public FileReplacement {
+ public:
+  InPlaceReplacement(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~InPlaceReplacement() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        failFromErrno(path_);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+  }
+
+  void sync() override {}  // a device or FIFO keeps nothing to flush
+
+  void close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) failFromErrno(path_);
+  }
+
+  std::uint64_t openedLength() const override { return 0; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+std::unique_ptr<FileReplacement> openInPlace(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENXIO) fail(FailureNumber::PathFileAccess);  // a FIFO with no reader
+    failFromErrno(path, false);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<InPlaceReplacement>(fd, path);
+}
+
+// A regular file or nothing yet at the target; a folder is refused, and so is anything else
+// unless it may be written in place.
+bool isReplaceable(const std::string& target, InPlace inPlace) {
+  struct stat info;
+  if (::stat(target.c_str(), &info) != 0) return true;
+  if (S_ISREG(info.st_mode)) return true;
+  if (S_ISDIR(info.st_mode) || inPlace == InPlace::Never) fail(FailureNumber::PathFileAccess);
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
+                                                    FolderFlushes& flushes) {
+  std::string target = followLinks(path);
+  if (!isReplaceable(target, inPlace)) return openInPlace(target);
+  refuseUnwritable(target);
+  std::string scratch;
+  int fd = createScratchBeside(target, 0600, scratch);
+  return std::make_unique<ScratchReplacement>(fd, scratch, target, flushes);
+}
+
+void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes) {
+  std::string target = followLinks(to);
+  isReplaceable(target, InPlace::Never);
+  refuseUnwritable(target);
+  int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) failFromErrno(from);
+  takeAttributes(fd, from, target);
+  ::close(fd);
+  if (::rename(from.c_str(), target.c_str()) == 0) {
+    flushes.note(target);
+    return;
+  }
+  if (errno != EXDEV) failFromErrno(from);
+  // A rename cannot cross file systems: copy beside the target first, then rename there.
+  {
+    std::unique_ptr<FileReplacement> copy = startReplacingPath(target, InPlace::Never, flushes);
+    int source = openChecked(from, O_RDONLY, true);
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{source};
+    std::string buffer(64 * 1024, '\0');
+    for (;;) {
+      ssize_t got = ::read(source, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failFromErrno(from);
+      if (got == 0) break;
+      copy->write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+    copy->close();
+  }
+  ::unlink(from.c_str());
+}
+
+}  // namespace vandrel
