@@ -198,9 +198,10 @@ void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
 // A name beside target that no other run uses: this process's id, a count and the clock.
 std::wstring scratchNameBeside(const std::wstring& target) {
   static unsigned count = 0;
+  unsigned number = ++count;
   wchar_t tag[64];
-  ::swprintf(tag, 64, L".%lx-%x-%08llx.TMP", ::GetCurrentProcessId(), ++count,
-             static_cast<unsigned long long>(::GetTickCount64() ^ (count * 2654435761u)));
+  ::swprintf(tag, 64, L".%lx-%x-%08llx.TMP", ::GetCurrentProcessId(), number,
+             static_cast<unsigned long long>(::GetTickCount64() ^ (number * 2654435761u)));
   return target + tag;
 }
 
