@@ -289,7 +289,7 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
   return result;
 }
 
-int startVandrel(const std::string& folder) {
+int startVandrel(const std::string& folder, const std::string& configuration) {
   std::signal(SIGPIPE, SIG_IGN);
   int input[2];
   if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
@@ -302,7 +302,11 @@ int startVandrel(const std::string& folder) {
     ::dup2(null, 1);
     ::dup2(null, 2);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::execl(VANDREL_BINARY, VANDREL_BINARY, static_cast<char*>(nullptr));
+    if (configuration.empty()) {
+      ::execl(VANDREL_BINARY, VANDREL_BINARY, static_cast<char*>(nullptr));
+    } else {
+      ::execl(VANDREL_BINARY, VANDREL_BINARY, configuration.c_str(), static_cast<char*>(nullptr));
+    }
     ::_exit(127);
   }
   ::close(input[0]);

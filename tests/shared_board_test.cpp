@@ -1,0 +1,414 @@
+// The real binary on a board laid out as sysops lay them out: several nodes sharing one
+// configuration and its bulletins, files with modes, owners and links of their own, bulletins
+// that are devices or FIFOs, and bulletins and histories on another file system.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "support/run_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::crlf;
+using testing::readFile;
+using testing::writeFile;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The listed lines of a plain bulletin: everything after its rule of equals signs.
+std::vector<std::string> listedIn(const std::string& bulletin) {
+  std::vector<std::string> lines = linesOf(bulletin);
+  auto rule = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.rfind("\xCD\xCD", 0) == 0; });
+  if (rule == lines.end()) return {};
+  return std::vector<std::string>(rule + 1, lines.end());
+}
+
+std::string callerName(const std::string& entry) {
+  std::string name = entry.substr(0, 28);
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+// A board of two nodes: board/VANDREL.CFG, board/text/ for the bulletins, board/node1 and
+// board/node2 where the BBS starts a run after each call.
+class SharedBoard : public ::testing::Test {
+ protected:
+  void layBoard(bool sharedHistories) {
+    std::vector<std::string> config{"BBSNAME=Two Nodes", "OUTFILE=" + board.file("text/b1.txt"),
+                                    "OUTFILE=" + board.file("text/b2.txt") + " /NODE"};
+    if (sharedHistories) config.push_back("HISTORYDIR=" + board.file("hist"));
+    writeFile(board.file("VANDREL.CFG"), crlf(config));
+    for (const char* folder : {"text", "hist", "node1", "node2"}) {
+      fs::create_directories(board.file(folder));
+    }
+    writeFile(board.file("node1/KELVORIN.1"), crlf(testing::numberedCallers(400, false)));
+    writeFile(board.file("node1/KELVORIN.2"), crlf(testing::numberedCallers(400, true)));
+    fs::copy(board.file("node1/KELVORIN.1"), board.file("node2/KELVORIN.1"));
+    fs::copy(board.file("node1/KELVORIN.2"), board.file("node2/KELVORIN.2"));
+    fs::copy(board.file("node1/KELVORIN.1"), board.file("hist/KELVORIN.1"));
+    fs::copy(board.file("node1/KELVORIN.2"), board.file("hist/KELVORIN.2"));
+  }
+  // Both nodes finish a call at the same moment, round after round, each with a new caller.
+  void callTogether(int first, int last) {
+    for (int round = first; round <= last; ++round) {
+      for (int node = 1; node <= 2; ++node) {
+        std::string name = "Node " + std::to_string(node) + " Caller " + std::to_string(round);
+        writeFile(board.file("node" + std::to_string(node) + "/DOOR.SYS"),
+                  testing::doorSys(name, "Town", std::to_string(node)));
+      }
+      int one = testing::startVandrel(board.file("node1"), board.file("VANDREL.CFG"));
+      int two = testing::startVandrel(board.file("node2"), board.file("VANDREL.CFG"));
+      ASSERT_EQ(testing::waitForExit(one), 0);
+      ASSERT_EQ(testing::waitForExit(two), 0);
+    }
+  }
+  std::set<std::string> namesIn(const std::string& history) {
+    std::set<std::string> names;
+    for (const std::string& line : linesOf(readFile(history))) names.insert(callerName(line));
+    return names;
+  }
+  testing::TempFolder board;
+};
+
+TEST_F(SharedBoard, NodesSharingHistoryDirRecordEveryCallerAndListOneWholeList) {
+  layBoard(true);
+  callTogether(1, 12);
+  std::set<std::string> plain = namesIn(board.file("hist/KELVORIN.1"));
+  std::set<std::string> node = namesIn(board.file("hist/KELVORIN.2"));
+  for (int round = 1; round <= 12; ++round) {
+    for (int n = 1; n <= 2; ++n) {
+      std::string name = "Node " + std::to_string(n) + " Caller " + std::to_string(round);
+      EXPECT_TRUE(plain.count(name)) << name << " is lost";
+      EXPECT_TRUE(node.count(name)) << name << " is lost";
+    }
+  }
+  // The node column says which node each caller called.
+  for (const std::string& line : linesOf(readFile(board.file("hist/KELVORIN.2")))) {
+    if (line.rfind("Node ", 0) == 0) {
+      EXPECT_EQ(line.substr(44, 1), line.substr(5, 1)) << line;
+    }
+  }
+  // The last run wrote both bulletins from the histories as it left them.
+  EXPECT_EQ(listedIn(readFile(board.file("text/b1.txt"))),
+            linesOf(readFile(board.file("hist/KELVORIN.1"))));
+  EXPECT_EQ(listedIn(readFile(board.file("text/b2.txt"))),
+            linesOf(readFile(board.file("hist/KELVORIN.2"))));
+  EXPECT_FALSE(testing::pathExists(board.file("hist/KELVORIN.ERR")));
+  EXPECT_TRUE(testing::pathExists(board.file("hist/KELVORIN.LCK")));
+  EXPECT_EQ(readFile(board.file("node1/KELVORIN.1")), crlf(testing::numberedCallers(400, false)))
+      << "the node's own history is not used";
+  EXPECT_TRUE(testing::scratchFiles(board.path()).empty());
+}
+
+TEST_F(SharedBoard, NodesWithHistoriesOfTheirOwnNeverMixABulletinNorFail) {
+  layBoard(false);
+  fs::remove_all(board.file("hist"));
+  for (int round = 1; round <= 12; ++round) {
+    callTogether(round, round);
+    // Each bulletin is one node's whole list, from one run.
+    std::vector<std::string> listed = listedIn(readFile(board.file("text/b1.txt")));
+    std::vector<std::string> one = linesOf(readFile(board.file("node1/KELVORIN.1")));
+    std::vector<std::string> two = linesOf(readFile(board.file("node2/KELVORIN.1")));
+    EXPECT_TRUE(listed == one || listed == two) << "a bulletin mixes the nodes' lists";
+    for (int n = 1; n <= 2; ++n) {
+      std::string name = "Node " + std::to_string(n) + " Caller " + std::to_string(round);
+      std::string history = board.file("node" + std::to_string(n) + "/KELVORIN.1");
+      EXPECT_EQ(callerName(linesOf(readFile(history)).at(0)), name) << "a caller is lost";
+    }
+    ASSERT_FALSE(testing::pathExists(board.file("node1/KELVORIN.ERR")));
+    ASSERT_FALSE(testing::pathExists(board.file("node2/KELVORIN.ERR")));
+  }
+  EXPECT_TRUE(testing::scratchFiles(board.path()).empty());
+}
+
+// One node's folder with a caller, histories of five callers and the configuration's lines.
+class BoardFiles : public ::testing::Test {
+ protected:
+  void lay(const std::vector<std::string>& config) {
+    writeFile(folder.file("KELVORIN.CFG"), crlf(config));
+    writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+    writeFile(folder.file("KELVORIN.1"), crlf(testing::numberedCallers(5, false)));
+    writeFile(folder.file("KELVORIN.2"), crlf(testing::numberedCallers(5, true)));
+  }
+  testing::ProcessResult vandrel(const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> command = prefix;
+    command.insert(command.end(), {"timeout", "60", VANDREL_BINARY});
+    return testing::runCommand(folder.path(), command);
+  }
+  bool haveNewCaller(const std::string& name) {
+    return readFile(folder.file(name)).rfind("Ada Lovelace", 0) == 0;
+  }
+  static struct stat statOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+  }
+  testing::TempFolder folder;
+};
+
+mode_t currentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+TEST_F(BoardFiles, ReplacedFilesKeepTheirModeAndNewOnesTakeTheUmask) {
+  lay({"OUTFILE=A.TXT", "OUTFILE=B.TXT /NODE", "OUTFILE=C.RIP", "OUTFILE=NEW.TXT"});
+  for (const char* name : {"A.TXT", "B.TXT", "C.RIP"}) writeFile(folder.file(name), "old\r\n");
+  const std::pair<const char*, mode_t> modes[] = {{"KELVORIN.1", 0600},
+                                                  {"KELVORIN.2", 0640},
+                                                  {"A.TXT", 0664},
+                                                  {"B.TXT", 0640},
+                                                  {"C.RIP", 0604}};
+  for (const auto& [name, mode] : modes) ::chmod(folder.file(name).c_str(), mode);
+  auto result = vandrel();
+  ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
+  for (const auto& [name, mode] : modes) {
+    EXPECT_TRUE(contains(readFile(folder.file(name)), "Ada Lovelace")) << name;
+    EXPECT_EQ(statOf(folder.file(name)).st_mode & 07777, mode) << name;
+  }
+  EXPECT_EQ(statOf(folder.file("NEW.TXT")).st_mode & 07777, 0666 & ~currentUmask());
+}
+
+TEST_F(BoardFiles, ARunAsRootKeepsOwnerAndGroupAndLeavesTheBoardToItsUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNogroup = 65534, kUsers = 100;
+  lay({"OUTFILE=A.TXT", "OUTFILE=NEW.TXT /NODE"});
+  writeFile(folder.file("A.TXT"), "old\r\n");
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNogroup), 0);
+  }
+  ASSERT_EQ(::chown(folder.file("A.TXT").c_str(), kNobody, kUsers), 0);
+  ::chmod(folder.file("A.TXT").c_str(), 0664);
+  ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNogroup), 0);
+
+  auto asRoot = vandrel();
+  ASSERT_TRUE(contains(asRoot.output, "All done!")) << asRoot.output;
+  EXPECT_EQ(statOf(folder.file("A.TXT")).st_gid, kUsers) << "the group is kept";
+  for (const char* name : {"KELVORIN.1", "KELVORIN.2", "A.TXT", "NEW.TXT", "KELVORIN.LCK"}) {
+    EXPECT_EQ(statOf(folder.file(name)).st_uid, kNobody) << name;
+  }
+  EXPECT_EQ(statOf(folder.file("NEW.TXT")).st_gid, kNogroup) << "a new file takes the folder's";
+
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Grace Hopper"));
+  ::chown(folder.file("DOOR.SYS").c_str(), kNobody, kNogroup);
+  auto asUser = vandrel({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  ASSERT_TRUE(contains(asUser.output, "All done!")) << asUser.output;
+  EXPECT_EQ(readFile(folder.file("KELVORIN.1")).rfind("Grace Hopper", 0), 0u);
+  EXPECT_TRUE(contains(readFile(folder.file("NEW.TXT")), "Grace Hopper"));
+}
+
+TEST_F(BoardFiles, LinkedBulletinsAndHistoriesKeepTheirLinks) {
+  lay({"OUTFILE=B.TXT", "OUTFILE=D.RIP /NODE"});
+  fs::create_directory(folder.file("real"));
+  writeFile(folder.file("real/b.txt"), "old\r\n");
+  writeFile(folder.file("real/d.rip"), "old\r\n");
+  fs::rename(folder.file("KELVORIN.1"), folder.file("real/history1"));
+  fs::create_symlink("real/b.txt", folder.file("B.TXT"));
+  fs::create_symlink(folder.file("real/d.rip"), folder.file("D.RIP"));
+  fs::create_symlink("real/history1", folder.file("KELVORIN.1"));
+  auto result = vandrel();
+  ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
+  for (const char* link : {"B.TXT", "D.RIP", "KELVORIN.1"}) {
+    EXPECT_TRUE(fs::is_symlink(folder.file(link))) << link << " is no longer a link";
+  }
+  EXPECT_TRUE(contains(readFile(folder.file("real/b.txt")), "Ada Lovelace"));
+  EXPECT_EQ(readFile(folder.file("real/d.rip")).rfind("!|", 0), 0u) << "the scene is in front";
+  EXPECT_EQ(readFile(folder.file("real/history1")).rfind("Ada Lovelace", 0), 0u);
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
+}
+
+TEST_F(BoardFiles, LinksPlantedAtScratchNamesAreNeverFollowed) {
+  lay({"OUTFILE=B.TXT", "OUTFILE=C.TXT /NODE"});
+  std::string victim = folder.file("victim");
+  writeFile(victim, "precious\r\n");
+  for (const char* name : {"KELVORIN.TP1", "KELVORIN.TP2", "B.TXT.TMP", "C.TXT.TMP", "TEMP.RIP"}) {
+    fs::create_symlink(victim, folder.file(name));
+  }
+  ASSERT_EQ(::link(victim.c_str(), folder.file("kelvorin.tp1.hard").c_str()), 0);
+  auto result = vandrel();
+  ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
+  EXPECT_EQ(readFile(victim), "precious\r\n");
+  EXPECT_TRUE(haveNewCaller("KELVORIN.1"));
+  EXPECT_TRUE(contains(readFile(folder.file("C.TXT")), "Ada Lovelace"));
+}
+
+TEST_F(BoardFiles, ABulletinAtAFifoIsWrittenIntoTheFifo) {
+  lay({"OUTFILE=PIPE.TXT", "OUTFILE=B.TXT"});
+  ASSERT_EQ(::mkfifo(folder.file("PIPE.TXT").c_str(), 0644), 0);
+  // A reader that is there before the run and reads once it is over: the list fits the pipe.
+  int reader = ::open(folder.file("PIPE.TXT").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto result = vandrel();
+  std::string read(65536, '\0');
+  ssize_t got = ::read(reader, read.data(), read.size());
+  ::close(reader);
+  ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
+  ASSERT_GT(got, 0);
+  read.resize(static_cast<std::size_t>(got));
+  EXPECT_EQ(read, readFile(folder.file("B.TXT")));
+  EXPECT_TRUE(S_ISFIFO(statOf(folder.file("PIPE.TXT")).st_mode)) << "the FIFO is still a FIFO";
+}
+
+TEST_F(BoardFiles, ADeviceBulletinIsWrittenInPlaceAndStaysADevice) {
+  // The machine's own /dev is never touched: a null device of the test's own, in a mount
+  // namespace of its own.
+  if (::geteuid() != 0 || testing::runCommand("/", {"unshare", "-m", "true"}).exitCode != 0) {
+    GTEST_SKIP() << "needs root and unshare (util-linux) for a private mount namespace";
+  }
+  lay({"OUTFILE=dev/null", "OUTFILE=B.TXT"});
+  fs::create_directory(folder.file("dev"));
+  std::string script = "mount -t tmpfs none dev && mknod -m 666 dev/null c 1 3 && timeout 60 '" +
+                       std::string(VANDREL_BINARY) + "' && test -c dev/null && echo STILL-A-DEVICE";
+  auto result = testing::runCommand(
+      folder.path(), {"unshare", "-m", "--propagation", "private", "sh", "-c", script});
+  EXPECT_TRUE(contains(result.output, "All done!")) << result.output;
+  EXPECT_TRUE(contains(result.output, "STILL-A-DEVICE")) << result.output;
+  EXPECT_TRUE(contains(readFile(folder.file("B.TXT")), "Ada Lovelace"));
+}
+
+TEST_F(BoardFiles, AFolderInABulletinsPlaceIsRefusedBeforeItsStatusLine) {
+  lay({"OUTFILE=A.TXT", "OUTFILE=B.TXT"});
+  fs::create_directory(folder.file("B.TXT"));
+  auto result = vandrel();
+  EXPECT_TRUE(contains(result.output, "Writing File A.TXT")) << result.output;
+  EXPECT_FALSE(contains(result.output, "Writing File B.TXT")) << result.output;
+  EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
+  EXPECT_EQ(readFile(folder.file("KELVORIN.1")), crlf(testing::numberedCallers(5, false)));
+  EXPECT_TRUE(fs::is_directory(folder.file("B.TXT")));
+}
+
+TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
+  lay({"OUTFILE=A.TXT"});
+  // Which fcntl call takes the lock, from a run that is only watched.
+  std::string trace = folder.file("trace");
+  auto watched = testing::runCommand(folder.path(),
+                                     {"strace", "-o", trace, "-e", "trace=fcntl", VANDREL_BINARY});
+  ASSERT_EQ(watched.exitCode, 0) << watched.output;
+  int lockCall = 0, calls = 0;
+  for (const std::string& line : linesOf(readFile(trace))) {
+    if (line.rfind("fcntl(", 0) != 0) continue;
+    ++calls;
+    if (contains(line, "F_OFD_SETLK")) lockCall = calls;
+  }
+  fs::remove(trace);
+  ASSERT_GT(lockCall, 0) << "no byte-range lock taken";
+  lay({"OUTFILE=A.TXT"});
+  fs::remove(folder.file("A.TXT"));
+  for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
+    SCOPED_TRACE(error);
+    fs::remove(folder.file("KELVORIN.ERR"));
+    auto refused = testing::runCommand(folder.path(), {"strace", "-o", "/dev/null", "-e",
+                                                       "inject=fcntl:error=" + std::string(error) +
+                                                           ":when=" + std::to_string(lockCall),
+                                                       VANDREL_BINARY});
+    EXPECT_TRUE(contains(refused.output, "Error  57  occurred")) << refused.output;
+    EXPECT_FALSE(contains(refused.output, "All done!"));
+    EXPECT_EQ(readFile(folder.file("KELVORIN.1")), crlf(testing::numberedCallers(5, false)));
+    EXPECT_FALSE(testing::pathExists(folder.file("A.TXT")));
+    EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")), "Error  57  occurred"));
+  }
+}
+
+// A run folder in memory (/dev/shm) whose bulletins, and one of whose histories, are on the disk
+// of the build tree: every write, flush and rename of such a run fails in turn.
+TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
+  struct stat memory {
+  }, disk{};
+  std::string away = fs::path(VANDREL_BINARY).parent_path().string();
+  if (::stat("/dev/shm", &memory) != 0 || ::stat(away.c_str(), &disk) != 0 ||
+      memory.st_dev == disk.st_dev) {
+    GTEST_SKIP() << "needs /dev/shm on another file system than the build tree";
+  }
+  testing::TempFolder there(away);
+  testing::TempFolder here("/dev/shm");
+  const std::string oldPlain = crlf(testing::numberedCallers(300, false));
+  const std::string oldNode = crlf(testing::numberedCallers(300, true));
+  const std::vector<std::string> bulletins{there.file("P.TXT"), there.file("D.RIP")};
+  auto lay = [&] {
+    writeFile(here.file("KELVORIN.CFG"), crlf({"BBSNAME=Cross", "OUTFILE=" + bulletins[0],
+                                               "OUTFILE=" + bulletins[1] + " /@CODE /NODE"}));
+    writeFile(here.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+    writeFile(there.file("history1"), oldPlain);
+    fs::remove(here.file("KELVORIN.1"));
+    fs::create_symlink(there.file("history1"), here.file("KELVORIN.1"));
+    writeFile(here.file("KELVORIN.2"), oldNode);
+    for (const std::string& bulletin : bulletins) writeFile(bulletin, "old\r\n");
+  };
+  auto oldOrNew = [](const std::string& now, const std::string& old) {
+    return now == old ||
+           (now.rfind("Ada Lovelace", 0) == 0 && now.substr(now.find('\n') + 1) == old);
+  };
+  const std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  lay();
+  std::string trace = here.file("trace");
+  auto watched = testing::runCommand(
+      here.path(), {"strace", "-o", trace, "-e", "trace=pwrite64,fsync,rename", VANDREL_BINARY},
+      "x", "", environment);
+  ASSERT_TRUE(contains(watched.output, "All done!")) << watched.output;
+  std::map<std::string, std::size_t> newLines;
+  for (const std::string& bulletin : bulletins)
+    newLines[bulletin] = linesOf(readFile(bulletin)).size();
+  std::map<std::string, int> counts;
+  for (const std::string& line : linesOf(readFile(trace))) {
+    std::size_t paren = line.find('(');
+    if (paren != std::string::npos && line.rfind("+++", 0) != 0) ++counts[line.substr(0, paren)];
+  }
+  fs::remove(trace);
+  ASSERT_GT(counts["rename"], 0);
+  const std::map<std::string, std::string> errors{
+      {"pwrite64", "ENOSPC"}, {"fsync", "EIO"}, {"rename", "EIO"}};
+  for (const auto& [call, count] : counts) {
+    for (int n = 1; n <= count; ++n) {
+      SCOPED_TRACE(call + " number " + std::to_string(n));
+      lay();
+      auto run = testing::runCommand(
+          here.path(),
+          {"strace", "-o", "/dev/null", "-e",
+           "inject=" + call + ":error=" + errors.at(call) + ":when=" + std::to_string(n),
+           VANDREL_BINARY},
+          "x", "", environment);
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_TRUE(fs::is_symlink(here.file("KELVORIN.1")));
+      EXPECT_TRUE(oldOrNew(readFile(there.file("history1")), oldPlain)) << "history 1 broken";
+      EXPECT_TRUE(oldOrNew(readFile(here.file("KELVORIN.2")), oldNode)) << "history 2 broken";
+      for (const std::string& bulletin : bulletins) {
+        std::string now = readFile(bulletin);
+        std::size_t lines = linesOf(now).size();
+        bool whole = now == "old\r\n" || lines == newLines[bulletin] ||
+                     (bulletin == bulletins[1] && lines == newLines[bulletin] - 6);
+        EXPECT_TRUE(whole) << bulletin << " is cut off: " << lines << " lines";
+      }
+      EXPECT_TRUE(testing::scratchFiles(here.path()).empty());
+      EXPECT_TRUE(testing::scratchFiles(there.path()).empty()) << "left behind on the disk";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vandrel
