@@ -405,7 +405,11 @@ TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
         EXPECT_TRUE(whole) << bulletin << " is cut off: " << lines << " lines";
       }
       EXPECT_TRUE(testing::scratchFiles(here.path()).empty());
-      EXPECT_TRUE(testing::scratchFiles(there.path()).empty()) << "left behind on the disk";
+      for (const auto& entry : fs::directory_iterator(there.path())) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "P.TXT" || name == "D.RIP" || name == "history1")
+            << name << " left behind on the disk";
+      }
     }
   }
 }
