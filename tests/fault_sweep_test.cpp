@@ -33,6 +33,7 @@ struct Scenario {
   const char* name;
   Folder before;
   std::vector<Bulletin> bulletins;  // in the order of the configuration
+  std::string home = "";            // the folder of the histories and the log, with its slash
 };
 
 Folder history(int callers) {
@@ -85,7 +86,18 @@ std::vector<Scenario> scenarios() {
   Scenario filtered{"filtered caller", history(2), {}};
   filtered.before["KELVORIN.CFG"] = crlf({"EXCLUDE=ADA LOVELACE", "OUTFILE=B.TXT"});
   filtered.before["DOOR.SYS"] = door;
-  return {first, all, repeat, big, filtered};
+  // The histories, the lock and the log in a folder of their own, as nodes share them.
+  Scenario shared{
+      "shared histories",
+      {},
+      {{"P.TXT", BulletinVariant::Plain, false}, {"D.RIP", BulletinVariant::CodedNode, true}}};
+  for (const auto& [name, bytes] : history(4)) shared.before["HIST/" + name] = bytes;
+  shared.before["KELVORIN.CFG"] =
+      crlf({"BBSNAME=Sweep", "HISTORYDIR=HIST", "OUTFILE=P.TXT", "OUTFILE=D.RIP /@CODE /NODE"});
+  shared.before["DOOR.SYS"] = door;
+  shared.before["P.TXT"] = "old P.TXT\r\n";
+  shared.home = "HIST/";
+  return {first, all, repeat, big, filtered, shared};
 }
 
 // The zone whose route a failure of this operation must take, or kQuiet for the steps that
@@ -96,7 +108,8 @@ class ZoneOracle {
   explicit ZoneOracle(const Scenario& scenario) : scenario_(scenario) {}
 
   Zones zoneOf(const FileOperation& operation) {
-    const std::string& name = operation.name;
+    std::string name = operation.name;
+    if (name.rfind("HIST/", 0) == 0) name = name.substr(5);  // the shared histories' folder
     bool open = operation.kind == FileOperation::OpenForReading;
     if (name == "KELVORIN.CFG") return {open ? TrapZone::ConfigOpen : TrapZone::General};
     if (name == "DOOR.SYS")
@@ -245,7 +258,8 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
             EXPECT_EQ(after.count(failed), 0u);
           }
         }
-        for (const char* history : {"KELVORIN.1", "KELVORIN.2"}) {
+        for (const std::string& history :
+             {scenario.home + "KELVORIN.1", scenario.home + "KELVORIN.2"}) {
           bool kept = after.count(history) == 0 ? scenario.before.count(history) == 0
                                                 : scenario.before.count(history) &&
                                                       after[history] == scenario.before.at(history);
@@ -264,6 +278,8 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
               << bulletin.name << " was replaced by a shorter one";
         }
         // "All done!" only when everything is new and whole; else an error shown and logged.
+        // Until the configuration is read whole, the log is in the run's own folder.
+        std::string log = (failed == "KELVORIN.CFG" ? "" : scenario.home) + "KELVORIN.ERR";
         if (screen.textAt(21, 36, 9) == "All done!") {
           for (const auto& [name, bytes] : expected) {
             bool ripWithoutScene = name.size() > 4 && name.substr(name.size() - 4) == ".RIP" &&
@@ -274,10 +290,9 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
         } else if (!taken.empty() && !report.fatal && expectedZones.count(kQuiet) == 0) {
           // The configuration, drop-file and bad-file-name routes show their own message only.
           bool logs = taken[0] == TrapZone::General || taken[0] == TrapZone::PreviousHistory;
-          EXPECT_TRUE(!logs || lineCount(after["KELVORIN.ERR"]) == 1u)
-              << "an error that was not logged";
+          EXPECT_TRUE(!logs || lineCount(after[log]) == 1u) << "an error that was not logged";
         }
-        EXPECT_LE(lineCount(after["KELVORIN.ERR"]), 1u);
+        EXPECT_LE(lineCount(after[log]), 1u);
         for (const auto& [name, bytes] : after) {
           bool scratch = name.size() > 4 && name.substr(name.size() - 4) == ".TMP";
           // A scratch file whose own deletion failed stays; the next run overwrites it.

@@ -88,6 +88,17 @@ TEST(ReadConfiguration, HandsBackTheTrimmedUnknownLine) {
   }
 }
 
+TEST(ReadConfiguration, HistoryDirKeepsTheFolderAsWrittenAndOutFileKeepsTheNamesCase) {
+  Read read = readText("HISTORYDIR=  /srv/BBS/Hist  \r\nOUTFILE=/srv/BBS/text/Bull1.txt /node\r\n");
+  EXPECT_EQ(read.end, ConfigurationEnd::Complete);
+  EXPECT_EQ(read.config.historyDir, "/srv/BBS/Hist");
+  EXPECT_EQ(read.config.outputFiles[1].fileName, "/SRV/BBS/TEXT/BULL1.TXT");
+  EXPECT_EQ(read.config.outputFiles[1].writtenName, "/srv/BBS/text/Bull1.txt");
+  EXPECT_EQ(read.config.outputFiles[1].nodeFlag, "Y");
+  EXPECT_EQ(readText("OUTFILE=A\r\n").config.historyDir, "") << "the run's own folder";
+  EXPECT_EQ(readText("historydir=x\r\nOUTFILE=A\r\n").end, ConfigurationEnd::UnknownLine);
+}
+
 TEST(ReadConfiguration, BbsNameKeepsInnerSpacesAndIsCutAfterFifty) {
   EXPECT_EQ(readText("   BBSNAME=  Two Spaces   \r\nOUTFILE=A\r\n").config.bbsName, "  Two Spaces");
   EXPECT_EQ(readText("BBSNAME=" + std::string(60, 'n') + "\r\nOUTFILE=A\r\n").config.bbsName,

@@ -88,7 +88,7 @@ void writeBulletins(Run& run) {
         run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
     BulletinVariant variant = chooseVariant(entry);
     auto reopen = [&] {
-      reopenWorkingCopies(run.platform.fileSystem, run.config.historyDir, run.files);
+      reopenWorkingCopies(run.platform.fileSystem, run.historyFolder, run.files);
     };
     if (runStep(run, TrapZone::General, reopen) == Next::Stop) return;
     if (!builtOnUnreadableHistory(run, variant) && writeEntry(run, entry, variant) == Next::Stop) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "console/screen_texts.hpp"
 #include "support/run_fixture.hpp"
@@ -235,6 +236,27 @@ TEST_F(Bulletins, WriteFailureOfAPlainNodeBulletinIsABadFileName) {
   EXPECT_EQ(file("KELVORIN.2"), crlf(kOldNode));
   EXPECT_FALSE(exists("N.TXT")) << "no half-written bulletin";
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "no temporary file left behind";
+}
+
+TEST_F(Bulletins, ANewBulletinTakesTheConfigurationsCaseAndAnExistingOneIsFoundInAnyCase) {
+  writeHistory();
+  std::filesystem::create_directory(folder.file("Text"));
+  testing::writeFile(folder.file("Text/OLD.TXT"), "old\r\n");
+  testing::writeFile(folder.file("Text/Both.txt"), "old\r\n");
+  testing::writeFile(folder.file("Text/BOTH.TXT"), "other\r\n");
+  writeConfig({"OUTFILE=text/New.Txt", "OUTFILE=TEXT/old.txt", "OUTFILE=Text/Both.txt"});
+  writeCaller("Ada Lovelace");
+  run();
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.file("Text"))) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"New.Txt", "OLD.TXT", "Both.txt", "BOTH.TXT"}));
+  EXPECT_NE(file("Text/New.Txt").find("Ada Lovelace"), std::string::npos);
+  EXPECT_NE(file("Text/OLD.TXT").find("Ada Lovelace"), std::string::npos);
+  EXPECT_NE(file("Text/Both.txt").find("Ada Lovelace"), std::string::npos) << "the exact name";
+  EXPECT_EQ(file("Text/BOTH.TXT"), "other\r\n");
+  EXPECT_EQ(screen.textAt(12, 15, 26), "Writing File TEXT/BOTH.TXT") << "shown in capitals";
 }
 
 }  // namespace

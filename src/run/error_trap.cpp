@@ -13,8 +13,7 @@ namespace vandrel {
 namespace {
 
 void appendToErrorLog(Run& run, FailureNumber number) {
-  TextWriter log(
-      run.platform.fileSystem.openForAppending(inFolder(run.config.historyDir, kErrorLog)));
+  TextWriter log(run.platform.fileSystem.openForAppending(inFolder(run.historyFolder, kErrorLog)));
   log.writeTextLine(errorLine(number, run.platform.clock));
   log.close();
 }
@@ -43,7 +42,7 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
           run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
       console.moveCursor(kBadFileName.row, kBadFileName.column);
       console.printLine(std::string(kBadFileName.text) + entry.fileName + "!!");
-      discardWorkingCopies(run.platform.fileSystem, run.config.historyDir);
+      discardWorkingCopies(run.platform.fileSystem, run.historyFolder);
       // Then the files still open; the bulletin being written never took the old one's place.
       closeAllFiles(run.files);
       return Next::Stop;

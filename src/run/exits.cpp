@@ -18,7 +18,7 @@ void exitUnchanged(Run& run, std::string_view reason) {
   console.setColour(kReason.foreground, kBlue);
   console.printLine(reason);
   closeAllFiles(run.files);
-  discardWorkingCopies(run.platform.fileSystem, run.config.historyDir);
+  discardWorkingCopies(run.platform.fileSystem, run.historyFolder);
   run.platform.fileSystem.flushFolders();
   run.folderLock.reset();
   pauseBeforeExit(run);
@@ -32,7 +32,7 @@ void commitRun(Run& run) {
   console.setColour(kFileWritten.foreground, kBlue);
   console.printLine(run.writingStatus);
   console.moveCursor(kBelowFrameRow, 1);
-  const std::string& folder = run.config.historyDir;
+  const std::string& folder = run.historyFolder;
   commitWorkingCopy(fileSystem, folder, HistoryPair::Plain, run.unreadableHistory1);
   console.moveCursor(kBelowFrameRow, 1);
   commitWorkingCopy(fileSystem, folder, HistoryPair::Node, run.unreadableHistory2);

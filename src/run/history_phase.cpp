@@ -15,7 +15,7 @@ Next copyPreviousHistory(Run& run, HistoryPair pair) {
   FileSystem& fileSystem = run.platform.fileSystem;
   if (runStep(
           run, TrapZone::PreviousHistory,
-          [&] { openPreviousHistory(fileSystem, run.config.historyDir, pair, run.files); },
+          [&] { openPreviousHistory(fileSystem, run.historyFolder, pair, run.files); },
           &failure) == Next::Stop) {
     return Next::Stop;
   }
@@ -47,7 +47,7 @@ Next copyPreviousHistory(Run& run, HistoryPair pair) {
 Next buildWorkingCopies(Run& run) {
   if (runStep(run, TrapZone::General, [&] {
         run.entries = formatHistoryEntries(run.caller, run.platform.clock);
-        startWorkingCopies(run.platform.fileSystem, run.config.historyDir, run.entries, run.files);
+        startWorkingCopies(run.platform.fileSystem, run.historyFolder, run.entries, run.files);
       }) == Next::Stop) {
     return Next::Stop;
   }

@@ -43,6 +43,9 @@ struct Run {
 
   Platform platform;
   std::string configFileName;
+  // Where the histories, their working copies, the lock and the log are: the run's own folder
+  // until the configuration has been read whole, then the folder HISTORYDIR= names, if any.
+  std::string historyFolder;
   std::string writingStatus;
   std::string historyMissing;  // a Y/N flag: "Y" once a previous history could not be read
   int outputFileIndex = 0;

@@ -1,6 +1,8 @@
 // Complete runs in-process: the exits, the status texts and the routes of the error trap.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console/screen_texts.hpp"
 #include "run/sequence.hpp"
 #include "support/run_fixture.hpp"
@@ -163,6 +165,34 @@ TEST_F(RunSequence, FailedCommitKeepsTheOldHistory) {
   EXPECT_EQ(file("KELVORIN.2"), "old node\r\n");
   EXPECT_TRUE(exists("KELVORIN.TP1"));
   EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");
+}
+
+TEST_F(RunSequence, HistoryDirHoldsTheHistoriesTheLockAndTheLog) {
+  std::filesystem::create_directory(folder.file("shared"));
+  writeConfig({"HISTORYDIR=shared", "OUTFILE=B.TXT /NODE"});
+  writeCaller("Ada Lovelace");
+  testing::writeFile(folder.file("shared/KELVORIN.2"), "Old Caller\r\n");
+  run();
+  expectText(21, 36, "All done!", kYellow);
+  EXPECT_EQ(file("shared/KELVORIN.2").rfind("Ada Lovelace", 0), 0u);
+  EXPECT_TRUE(exists("shared/KELVORIN.1"));
+  EXPECT_TRUE(exists("shared/KELVORIN.LCK"));
+  EXPECT_NE(file("B.TXT").find("Old Caller"), std::string::npos);
+  for (const char* own : {"KELVORIN.1", "KELVORIN.2", "KELVORIN.LCK", "KELVORIN.TP1"}) {
+    EXPECT_FALSE(exists(own)) << own << " in the run's folder";
+  }
+
+  // A failure is logged beside the histories, the drop file still read in the run's folder.
+  testing::writeFile(folder.file("DOOR.SYS"), "too short\r\n");
+  run();
+  EXPECT_EQ(file("shared/KELVORIN.ERR"), kErrorLine62 + std::string("\r\n"));
+  EXPECT_FALSE(exists("KELVORIN.ERR"));
+
+  writeConfig({"HISTORYDIR=missing", "OUTFILE=B.TXT"});
+  writeCaller("Grace Hopper");
+  run();
+  expectText(9, 1, "Error  76  occurred at 09:05:00 on 03-07-2026!!", kYellow);
+  EXPECT_EQ(file("shared/KELVORIN.2").rfind("Ada Lovelace", 0), 0u);
 }
 
 }  // namespace

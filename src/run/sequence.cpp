@@ -22,7 +22,7 @@ namespace {
 // A bulletin named like one of the run's own files would destroy it: the histories, their working
 // copies, the log, the lock, the drop file, the configuration or the RIP scene.
 void refuseBulletinsOverOwnFiles(Run& run) {
-  const std::string& folder = run.config.historyDir;
+  const std::string& folder = run.historyFolder;
   const std::string ownFiles[] = {inFolder(folder, kHistoryFile1), inFolder(folder, kHistoryFile2),
                                   inFolder(folder, kWorkingCopy1), inFolder(folder, kWorkingCopy2),
                                   inFolder(folder, kErrorLog),     inFolder(folder, kLockFile),
@@ -47,6 +47,7 @@ Next readConfigurationPhase(Run& run) {
   std::string unknownLine;
   switch (readConfiguration(*run.files.configFile, run.config, unknownLine)) {
     case ConfigurationEnd::Complete:
+      run.historyFolder = run.config.historyDir;
       refuseBulletinsOverOwnFiles(run);
       return Next::GoOn;
     case ConfigurationEnd::NoOutputFile:
@@ -61,7 +62,7 @@ Next readConfigurationPhase(Run& run) {
 
 Next readCallerPhase(Run& run) {
   run.folderLock =
-      run.platform.fileSystem.lockFile(inFolder(run.config.historyDir, kLockFile), run.lockWait);
+      run.platform.fileSystem.lockFile(inFolder(run.historyFolder, kLockFile), run.lockWait);
   run.caller = readCallerRecord(run.platform.fileSystem, run.files);
   if (auto reason = checkCallerFilters(run.caller, run.config)) {
     exitUnchanged(run, *reason);
