@@ -25,6 +25,12 @@ wrapper="$windows/vandrel-under-wine"
 printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\nexec wine "%s" "$@" 2>/dev/null\n' \
   "$WINEPREFIX" "$windows/vandrel.exe" >"$wrapper"
 chmod +x "$wrapper"
+# hold-open-under-wine FILE: runs vandrel.exe while FILE is held open without delete sharing.
+holder="$windows/hold-open-under-wine"
+printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\nexec wine "%s" "$1" "$(winepath -w "%s" 2>/dev/null)" 2>/dev/null\n' \
+  "$WINEPREFIX" "$windows/hold_open.exe" "$windows/vandrel.exe" >"$holder"
+chmod +x "$holder"
+export VANDREL_HOLD_OPEN="$holder"
 
 tests="$root/build-wine"
 cmake -S "$root" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -34,5 +40,5 @@ cmake --build "$tests" --parallel "$jobs" --target vandrel_tests
 # The killed runs and the tests of Linux files (FIFOs, a small tmpfs, another user, core files)
 # are for Linux: strace, mount and mkfifo reach no Windows program.
 ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" \
-  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine)\.' \
+  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine|HeldOpen)\.' \
   -E 'KilledRuns|FullDisk|RunMayNot|NotFiles|NobodyReads|CoreDump|ThereButCannot' "$@"

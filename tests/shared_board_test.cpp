@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -332,6 +333,43 @@ TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
     EXPECT_FALSE(testing::pathExists(folder.file("A.TXT")));
     EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")), "Error  57  occurred"));
   }
+}
+
+// Under wine (make test-windows): a board that shows a file to a caller on another node holds it
+// open without delete sharing, so it cannot be renamed over.
+class HeldOpen : public BoardFiles {
+ protected:
+  void SetUp() override {
+    const char* holder = std::getenv("VANDREL_HOLD_OPEN");
+    if (holder == nullptr) GTEST_SKIP() << "for vandrel.exe under wine: make test-windows";
+    holder_ = holder;
+  }
+  testing::ProcessResult runHolding(const std::string& name) {
+    return testing::runCommand(folder.path(), {"timeout", "120", holder_, name});
+  }
+  std::string holder_;
+};
+
+TEST_F(HeldOpen, ABulletinHeldOpenIsRewrittenInPlace) {
+  lay({"OUTFILE=B.TXT"});
+  writeFile(folder.file("B.TXT"), "old\r\n");
+  auto result = runHolding("B.TXT");
+  EXPECT_TRUE(contains(result.output, "All done!")) << result.output;
+  EXPECT_TRUE(contains(readFile(folder.file("B.TXT")), "Ada Lovelace"));
+  EXPECT_TRUE(haveNewCaller("KELVORIN.1"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
+}
+
+TEST_F(HeldOpen, AHistoryHeldOpenIsNeverRewrittenInPlace) {
+  lay({"OUTFILE=B.TXT"});
+  const std::string old = readFile(folder.file("KELVORIN.1"));
+  auto result = runHolding("KELVORIN.1");
+  EXPECT_FALSE(contains(result.output, "All done!")) << result.output;
+  EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
+  EXPECT_EQ(readFile(folder.file("KELVORIN.1")), old);
+  EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")), "Error  75  occurred"));
+  EXPECT_TRUE(haveNewCaller("KELVORIN.TP1")) << "the working copy stays for the next run";
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
 }
 
 // A run folder in memory (/dev/shm) whose bulletins, and one of whose histories, are on the disk
