@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Times whole runs of vandrel against plain cat commands that move the same bytes.
 
-For each history size it reports the median time of a run and of the baseline, their ratio, the
-run's peak resident memory and its system-call count; then a small run against /bin/true.
+Two modes: in memory (/dev/shm), where flushing costs nothing and the baseline is cat alone, and
+on a disk (BENCH_DISK_DIR, else the build folder), where the baseline also flushes every new file
+once and the folder once (sync FILE... .), as a run that makes every replacement durable must.
+For each history size it reports the median time of a run and of the baselines, the ratio to the
+mode's baseline, the run's peak resident memory and its system-call count; then, in memory, a
+small run against /bin/true. BENCH_MODES="memory" or "disk" runs one mode only.
 """
 import os
 import resource
@@ -17,7 +21,9 @@ BINARY = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-release/va
 SIZES = [int(s) for s in os.environ.get("BENCH_SIZES", "10000 100000 1000000").split()]
 REPEATS = int(os.environ.get("BENCH_REPEATS", "7"))
 # In memory where the system has such a folder: the disk's own flush time is not the program's.
-WHERE = os.environ.get("BENCH_DIR") or ("/dev/shm" if os.path.isdir("/dev/shm") else None)
+MEMORY = os.environ.get("BENCH_DIR") or ("/dev/shm" if os.path.isdir("/dev/shm") else None)
+DISK = os.environ.get("BENCH_DISK_DIR") or os.path.dirname(BINARY)
+MODES = os.environ.get("BENCH_MODES", "memory disk").split()
 
 CONFIG = [
     "BBSNAME=Benchmark BBS",
@@ -120,6 +126,13 @@ def baseline_script():
     return " && ".join(cats)
 
 
+def durable_baseline_script():
+    """The cat commands, then one flush of every file they made and one of the folder."""
+    made = ["B.TP1", "B.TP2"] + ["B-%s" % name for name, _ in BULLETIN_SOURCES]
+    made += ["B-TEMP.RIP", "B.1", "B.2"]
+    return baseline_script() + " && sync " + " ".join(made) + " ."
+
+
 def syscalls(command, folder):
     if not shutil.which("strace"):
         return None
@@ -131,34 +144,42 @@ def syscalls(command, folder):
     return None
 
 
-def main():
-    root = tempfile.mkdtemp(prefix="vandrel-bench-", dir=WHERE)
+def measure(mode, where):
+    durable = mode == "disk"
+    root = tempfile.mkdtemp(prefix="vandrel-bench-", dir=where)
     try:
-        print("vandrel benchmark in %s (%d runs each, medians)" % (root, REPEATS))
-        print("%10s %10s %10s %7s %10s %9s" % ("entries", "run s", "cat s", "ratio", "peak KiB",
-                                                "syscalls"))
+        print("%s: vandrel benchmark in %s (%d runs each, medians)" % (mode, root, REPEATS))
+        print("%10s %10s %10s %12s %7s %10s %9s" % ("entries", "run s", "cat s", "cat+sync s",
+                                                     "ratio", "peak KiB", "syscalls"))
         results = {}
         for entries in SIZES:
             folder, saved = make_folder(root, entries, CONFIG)
-            runs, copies = [], []
+            runs, copies, flushed = [], [], []
             for _ in range(REPEATS):
                 restore(folder, saved)
                 runs.append(timed([BINARY], folder))
                 restore(folder, saved)
                 copies.append(timed(["sh", "-c", baseline_script()], folder))
+                if durable:
+                    restore(folder, saved)
+                    flushed.append(timed(["sh", "-c", durable_baseline_script()], folder))
             restore(folder, saved)
             peak = peak_memory([BINARY], folder)
             restore(folder, saved)
             calls = syscalls([BINARY], folder)
             run, copy = statistics.median(runs), statistics.median(copies)
+            base = statistics.median(flushed) if durable else copy
             results[entries] = run
-            print("%10d %10.4f %10.4f %7.2f %10d %9s" % (entries, run, copy, run / copy, peak,
-                                                         calls if calls is not None else "n/a"))
+            print("%10d %10.4f %10.4f %12s %7.2f %10d %9s" % (
+                entries, run, copy, "%.4f" % base if durable else "-", run / base, peak,
+                calls if calls is not None else "n/a"))
             shutil.rmtree(folder)
             shutil.rmtree(saved)
         if 100000 in results and 1000000 in results:
             print("growth from 100 000 to 1 000 000 entries: %.2f times" %
                   (results[1000000] / results[100000]))
+        if durable:
+            return
 
         small, saved = make_folder(root, 20, ["BBSNAME=Small", "NUMKEEP=20", *CONFIG[1:5]])
         runs, trues = [], []
@@ -171,6 +192,11 @@ def main():
               (run, true, run / true))
     finally:
         shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    for mode in MODES:
+        measure(mode, MEMORY if mode == "memory" else DISK)
 
 
 if __name__ == "__main__":

@@ -132,15 +132,15 @@ class ZoneOracle {
     }
     if (name == "MORVETH.RIP") return {combining_ ? kQuiet : TrapZone::General};
     if (bulletin_ == 0) return {TrapZone::General};
+    if (open && name == current().name + testing::kReplacementMark) {  // read back to combine
+      combining_ = true;
+      return {kQuiet};
+    }
     if (operation.kind == FileOperation::StartReplacing ||
         name == current().name + testing::kReplacementMark) {
       if (combining_) return {kQuiet};
       return {variant() == BulletinVariant::PlainNode ? TrapZone::PlainNodeBulletin
                                                       : TrapZone::General};
-    }
-    if (name == current().name) {  // read back to combine
-      combining_ = true;
-      return {kQuiet};
     }
     return {TrapZone::General};
   }

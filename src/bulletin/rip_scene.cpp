@@ -13,12 +13,13 @@ namespace {
 const std::string kSceneName(kSceneFile);
 
 // Each source up to its first Ctrl-Z, so a scene saved by a DOS editor does not hide the
-// bulletin; the whole text is written beside the bulletin before it takes the bulletin's place.
+// bulletin; the whole is written beside the bulletin before it takes the bulletin's place.
 // Without a scene of the sysop's the default one is written straight in.
 void combine(FileSystem& fileSystem, const std::string& bulletinName,
-             const std::optional<std::array<std::string, 6>>& defaultScene) {
-  TextReader bulletin(fileSystem.openForReading(bulletinName));
-  TextWriter combined(fileSystem.startReplacing(bulletinName, InPlace::WhenNeeded));
+             const std::optional<std::array<std::string, 6>>& defaultScene, TextWriter& text) {
+  TextReader bulletin(text.readWritten());
+  TextWriter combined(
+      fileSystem.startReplacing(bulletinName, InPlace::WhenNeeded, WriteBack::Early));
   auto copy = [&](TextReader& reader) {
     for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
       combined.writeBytes(chunk);
@@ -34,13 +35,15 @@ void combine(FileSystem& fileSystem, const std::string& bulletinName,
   combined.close();
 }
 
-// Combining shows nothing and reports no failure; the unfinished text goes with its writer.
-void combineQuietly(FileSystem& fileSystem, const std::string& bulletinName,
-                    const std::optional<std::array<std::string, 6>>& defaultScene) {
+// Combining shows nothing and reports no failure; an unfinished text goes with its writer.
+bool combineQuietly(FileSystem& fileSystem, const std::string& bulletinName,
+                    const std::optional<std::array<std::string, 6>>& defaultScene,
+                    TextWriter& text) {
   try {
-    combine(fileSystem, bulletinName, defaultScene);
+    combine(fileSystem, bulletinName, defaultScene, text);
+    return true;
   } catch (const Failure&) {
-    // The bulletin keeps the text it had.
+    return false;  // the bulletin gets its text without the scene
   }
 }
 
@@ -71,17 +74,14 @@ std::array<std::string, 6> defaultRipScene(std::string_view bbsName) {
   };
 }
 
-void prependRipScene(FileSystem& fileSystem, const std::string& bulletinName,
-                     std::string_view bbsName) {
-  if (haveOwnScene(fileSystem)) {
-    combineQuietly(fileSystem, bulletinName, std::nullopt);
-    return;
-  }
+bool prependRipScene(FileSystem& fileSystem, const std::string& bulletinName,
+                     std::string_view bbsName, TextWriter& text) {
+  if (haveOwnScene(fileSystem)) return combineQuietly(fileSystem, bulletinName, std::nullopt, text);
   // A scene file too short to be a scene is given up, as the default scene always replaced it;
   // the default scene itself never goes under the name of the sysop's own, so no way out of the
   // run can leave it there.
   deleteIfExists(fileSystem, kSceneName);
-  combineQuietly(fileSystem, bulletinName, defaultRipScene(bbsName));
+  return combineQuietly(fileSystem, bulletinName, defaultRipScene(bbsName), text);
 }
 
 }  // namespace vandrel

@@ -39,8 +39,6 @@ std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKee
 }
 
 void reopenWorkingCopies(FileSystem& fileSystem, const std::string& folder, OpenFiles& files) {
-  if (files.workingCopy1) files.workingCopy1->sync();
-  if (files.workingCopy2) files.workingCopy2->sync();
   closeAllFiles(files);
   files.readCopy1.emplace(fileSystem.openForReading(workingCopyName(folder, HistoryPair::Plain)));
   files.readCopy2.emplace(fileSystem.openForReading(workingCopyName(folder, HistoryPair::Node)));

@@ -34,11 +34,12 @@ void openPreviousHistory(FileSystem& fileSystem, const std::string& folder, Hist
 // negative or not whole sets no limit. The view stays valid until the history is read again.
 std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines);
 
-// Makes the working copies durable, closes every open file and opens both copies for reading.
+// Closes every open file and opens both working copies for reading.
 void reopenWorkingCopies(FileSystem& fileSystem, const std::string& folder, OpenFiles& files);
 
-// The working copy takes its history file's place in one step, so the history holds its old or
-// its new content at every instant; a history kept as it was only loses its working copy.
+// The working copy is made durable and takes its history file's place in one step, so the
+// history holds its old or its new content at every instant; a history kept as it was only
+// loses its working copy.
 void commitWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
                        bool keepHistory);
 

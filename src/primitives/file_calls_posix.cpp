@@ -130,7 +130,7 @@ void writeAllAt(int fd, std::string_view bytes, std::uint64_t offset, const std:
   }
 }
 
-void WriteBack::after(int fd, std::uint64_t written) {
+void EarlyWriteBack::after(int fd, std::uint64_t written) {
 #if defined(__linux__)
   constexpr std::uint64_t kStep = 4u << 20;
   if (written - started < kStep) return;

@@ -30,7 +30,7 @@ void writeAllAt(int fd, std::string_view bytes, std::uint64_t offset, const std:
 
 // Starts the write-back of what a big file has been given so far, a few MiB at a time, so the
 // flush at its end waits only for the tail.
-struct WriteBack {
+struct EarlyWriteBack {
   std::uint64_t started = 0;
   void after(int fd, std::uint64_t written);
 };
@@ -45,10 +45,11 @@ struct FolderFlushes {
 
 class FileReplacement;
 enum class InPlace;
+enum class WriteBack;
 
 // Starts replacing the file at path, which resolveName has spelled already.
 std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
-                                                    FolderFlushes& flushes);
+                                                    WriteBack writeBack, FolderFlushes& flushes);
 // Moves the file at from over the file at to, which resolveName has spelled already.
 void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes);
 

@@ -1,11 +1,17 @@
 #include "primitives/file_system.hpp"
 
+#include "primitives/failure.hpp"
+
 namespace vandrel {
 
 std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail) {
   std::size_t mark = tail.find('\x1A');
   if (mark == std::string_view::npos) return fileLength;
   return fileLength - tail.size() + mark;
+}
+
+std::unique_ptr<ReadableFile> WritableFile::readWritten() {
+  fail(FailureNumber::PathFileAccess);
 }
 
 std::string inFolder(const std::string& folder, std::string_view name) {

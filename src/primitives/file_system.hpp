@@ -30,6 +30,9 @@ class WritableFile {
   virtual void close() = 0;
   // Length in bytes when the file was opened.
   virtual std::uint64_t openedLength() const = 0;
+  // Reads back, from its start, what has been written so far; a file that cannot be read back
+  // (a device, a FIFO) fails with 75.
+  virtual std::unique_ptr<ReadableFile> readWritten();
 };
 
 // A file written beside the one it replaces, under a name no other run uses, that takes that
@@ -44,6 +47,12 @@ class FileReplacement : public WritableFile {};
 enum class InPlace {
   Never,       // a history: its old content stays unless the new one replaces it whole
   WhenNeeded,  // a bulletin: a device or FIFO, or a file another program holds open
+};
+
+// When a replacement's bytes start on their way to the disk.
+enum class WriteBack {
+  Early,    // while it is written, so that closing waits only for the last of them
+  AtClose,  // a text that is read back and given up at once never has to reach the disk
 };
 
 // An exclusive lock held on a file; released when destroyed, and by the system when the process
@@ -61,8 +70,8 @@ class FileSystem {
   // Whatever stood at the name goes first: a link there is removed, never written through.
   virtual std::unique_ptr<WritableFile> createForWriting(const std::string& name) = 0;
   // Starts writing the file anew; see FileReplacement. A folder at the name fails with 75.
-  virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
-                                                          InPlace inPlace) = 0;
+  virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
+                                                          WriteBack writeBack) = 0;
   // Creates the file empty when missing. When a Ctrl-Z byte stands within its last 128 bytes,
   // writing starts at the first such byte, which is overwritten with what follows it.
   virtual std::unique_ptr<WritableFile> openForAppending(const std::string& name) = 0;

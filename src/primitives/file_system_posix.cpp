@@ -79,7 +79,7 @@ class PosixWritableFile : public WritableFile {
   std::uint64_t length_;
   std::uint64_t openedLength_;
   std::uint64_t writeAt_;
-  WriteBack writeBack_;
+  EarlyWriteBack writeBack_;
 };
 
 // A byte-range lock, which NFS and SMB clients carry to the server, so that nodes on several
@@ -142,9 +142,9 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
-  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
-                                                  InPlace inPlace) override {
-    return startReplacingPath(resolveName(name), inPlace, flushes_);
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
+                                                  WriteBack writeBack) override {
+    return startReplacingPath(resolveName(name), inPlace, writeBack, flushes_);
   }
 
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {

@@ -245,7 +245,10 @@ class WindowsReplacement : public FileReplacement {
     while (!bytes.empty()) {
       DWORD put = 0;
       DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      if (!::WriteFile(file_, bytes.data(), chunk, &put, nullptr)) failFromLastError();
+      if (!::WriteFile(file_, bytes.data(), chunk, &put, nullptr)) {
+        lost_ = failureFromError(::GetLastError());
+        fail(*lost_);
+      }
       bytes.remove_prefix(put);
     }
   }
@@ -254,7 +257,14 @@ class WindowsReplacement : public FileReplacement {
     if (!::FlushFileBuffers(file_)) failFromLastError();
   }
 
+  std::unique_ptr<ReadableFile> readWritten() override {
+    return std::make_unique<WindowsReadableFile>(
+        openChecked(scratch_, GENERIC_READ, OPEN_EXISTING));
+  }
+
   void close() override {
+    // Bytes that could not be written leave a text with a gap: it never takes the file's place.
+    if (lost_) fail(*lost_);
     sync();
     HANDLE file = file_;
     file_ = INVALID_HANDLE_VALUE;
@@ -271,6 +281,7 @@ class WindowsReplacement : public FileReplacement {
   std::wstring target_;
   InPlace inPlace_;
   bool done_ = false;
+  std::optional<FailureNumber> lost_;
 };
 
 // A device (NUL, a printer) is written as it is: no file is ever put in its place.
@@ -336,8 +347,9 @@ class WindowsFileSystem : public FileSystem {
     }
   }
 
-  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
-                                                  InPlace inPlace) override {
+  // Windows writes back on its own; the hint is for systems that are told.
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
+                                                  WriteBack) override {
     std::wstring target = wideName(name);
     DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -16,6 +17,11 @@
 namespace vandrel {
 
 namespace {
+
+struct ClosesOnExit {
+  int fd;
+  ~ClosesOnExit() { ::close(fd); }
+};
 
 // The file a name finally stands for: a link is followed to its end, where a file that is not
 // there yet would be made.
@@ -51,8 +57,8 @@ std::string scratchNameBeside(const std::string& path) {
 int createScratchBeside(const std::string& path, mode_t mode, std::string& scratch) {
   for (int attempt = 0;; ++attempt) {
     scratch = scratchNameBeside(path);
-    int fd = ::open(scratch.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                    mode);
     if (fd >= 0) return fd;
     if ((errno != EEXIST && errno != EINTR) || attempt == 100) failFromErrno(path, false);
   }
@@ -100,19 +106,51 @@ void renameInto(const std::string& scratch, const std::string& target, FolderFlu
   flushes.note(target);
 }
 
+// Reads a scratch file from its start through a file descriptor of its own.
+class ScratchReader : public ReadableFile {
+ public:
+  ScratchReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~ScratchReader() override { ::close(fd_); }
+  std::size_t read(char* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(at_));
+      if (got >= 0) {
+        at_ += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+      }
+      if (errno != EINTR) failFromErrno(path_);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  std::uint64_t at_ = 0;
+};
+
 class ScratchReplacement : public FileReplacement {
  public:
-  ScratchReplacement(int fd, std::string scratch, std::string target, FolderFlushes& flushes)
-      : fd_(fd), scratch_(std::move(scratch)), target_(std::move(target)), flushes_(flushes) {}
+  ScratchReplacement(int fd, std::string scratch, std::string target, WriteBack writeBack,
+                     FolderFlushes& flushes)
+      : fd_(fd),
+        scratch_(std::move(scratch)),
+        target_(std::move(target)),
+        early_(writeBack == WriteBack::Early),
+        flushes_(flushes) {}
   ~ScratchReplacement() override {
     if (fd_ >= 0) ::close(fd_);
     if (!done_) ::unlink(scratch_.c_str());
   }
 
   void write(std::string_view bytes) override {
-    writeAllAt(fd_, bytes, written_, scratch_);
+    try {
+      writeAllAt(fd_, bytes, written_, scratch_);
+    } catch (const Failure& failure) {
+      lost_ = failure.number;
+      throw;
+    }
     written_ += bytes.size();
-    writeBack_.after(fd_, written_);
+    if (early_) writeBack_.after(fd_, written_);
   }
 
   void sync() override {
@@ -120,6 +158,8 @@ class ScratchReplacement : public FileReplacement {
   }
 
   void close() override {
+    // Bytes that could not be written leave a text with a gap: it never takes the file's place.
+    if (lost_) fail(*lost_);
     takeAttributes(fd_, scratch_, target_);
     sync();
     int fd = fd_;
@@ -131,14 +171,22 @@ class ScratchReplacement : public FileReplacement {
 
   std::uint64_t openedLength() const override { return 0; }
 
+  std::unique_ptr<ReadableFile> readWritten() override {
+    int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) failFromErrno(scratch_);
+    return std::make_unique<ScratchReader>(copy, scratch_);
+  }
+
  private:
   int fd_;
   std::string scratch_;
   std::string target_;
+  bool early_;
   FolderFlushes& flushes_;
   std::uint64_t written_ = 0;
-  WriteBack writeBack_;
+  EarlyWriteBack writeBack_;
   bool done_ = false;
+  std::optional<FailureNumber> lost_;
 };
 
 // A device or FIFO is written as it is: renaming a file over it would put a file in its place.
@@ -201,13 +249,13 @@ bool isReplaceable(const std::string& target, InPlace inPlace) {
 }  // namespace
 
 std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
-                                                    FolderFlushes& flushes) {
+                                                    WriteBack writeBack, FolderFlushes& flushes) {
   std::string target = followLinks(path);
   if (!isReplaceable(target, inPlace)) return openInPlace(target);
   refuseUnwritable(target);
   std::string scratch;
   int fd = createScratchBeside(target, 0600, scratch);
-  return std::make_unique<ScratchReplacement>(fd, scratch, target, flushes);
+  return std::make_unique<ScratchReplacement>(fd, scratch, target, writeBack, flushes);
 }
 
 void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes) {
@@ -216,8 +264,10 @@ void moveOverPath(const std::string& from, const std::string& to, FolderFlushes&
   refuseUnwritable(target);
   int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) failFromErrno(from);
+  ClosesOnExit closer{fd};
   takeAttributes(fd, from, target);
-  ::close(fd);
+  // Durable before it takes the old one's place; written long before, it is mostly on the disk.
+  if (::fsync(fd) != 0) failFromErrno(from);
   if (::rename(from.c_str(), target.c_str()) == 0) {
     flushes.note(target);
     return;
@@ -225,12 +275,10 @@ void moveOverPath(const std::string& from, const std::string& to, FolderFlushes&
   if (errno != EXDEV) failFromErrno(from);
   // A rename cannot cross file systems: copy beside the target first, then rename there.
   {
-    std::unique_ptr<FileReplacement> copy = startReplacingPath(target, InPlace::Never, flushes);
+    std::unique_ptr<FileReplacement> copy =
+        startReplacingPath(target, InPlace::Never, WriteBack::Early, flushes);
     int source = openChecked(from, O_RDONLY, true);
-    struct Closer {
-      int fd;
-      ~Closer() { ::close(fd); }
-    } closer{source};
+    ClosesOnExit closesSource{source};
     std::string buffer(64 * 1024, '\0');
     for (;;) {
       ssize_t got = ::read(source, buffer.data(), buffer.size());

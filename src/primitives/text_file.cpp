@@ -145,7 +145,8 @@ bool TextWriter::bufferTextLine(std::string_view text) {
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kBufferSize) {
+  // A whole buffer's worth goes straight to the file rather than through the buffer.
+  if (buffer_.size() + bytes.size() >= kBufferSize) {
     flushBuffer();
     if (bytes.size() >= kBufferSize) {
       file_->write(bytes);
@@ -165,6 +166,10 @@ void TextWriter::flushBuffer() {
   file_->write(buffer_);
 }
 
+void TextWriter::flush() {
+  flushBuffer();
+}
+
 void TextWriter::sync() {
   flushBuffer();
   file_->sync();
@@ -173,6 +178,11 @@ void TextWriter::sync() {
 void TextWriter::close() {
   flushBuffer();
   file_->close();
+}
+
+std::unique_ptr<ReadableFile> TextWriter::readWritten() {
+  flushBuffer();
+  return file_->readWritten();
 }
 
 }  // namespace vandrel

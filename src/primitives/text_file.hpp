@@ -56,10 +56,14 @@ class TextWriter {
   // buffer would have to be written first.
   bool bufferTextLine(std::string_view text);
   void writeBytes(std::string_view bytes);
+  // Writes what is buffered.
+  void flush();
   // Writes what is buffered and makes it durable on the disk.
   void sync();
   // Writes what is buffered and closes the file.
   void close();
+  // Writes what is buffered and reads the file back from its start.
+  std::unique_ptr<ReadableFile> readWritten();
   std::uint64_t openedLength() const { return file_->openedLength(); }
 
  private:

@@ -33,15 +33,24 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   Console& console = run.platform.console;
   FileSystem& fileSystem = run.platform.fileSystem;
   if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
-  TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
+  // A RIP bulletin's text goes behind its scene at once: only the whole needs the disk.
+  WriteBack writeBack = entry.ripFlag == "Y" ? WriteBack::AtClose : WriteBack::Early;
+  TextWriter bulletin(
+      fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded, writeBack));
+
   showScreenText(console, kCallerRead);
   run.writingStatus = std::string(kWritingFile.text) + entry.fileName;
   showScreenText(console, kWritingFile,
                  entry.fileName + std::string(entry.fileName.size() + 1, ' '));
   writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
                     firstLine, secondLine);
-  bulletin.close();
   closeAllFiles(run.files);
+  if (entry.ripFlag == "Y") {
+    bulletin.flush();
+    run.ripText.emplace(std::move(bulletin));  // whole; it takes its place with its scene
+  } else {
+    bulletin.close();
+  }
 }
 
 // A bulletin built on a history that could not be read keeps what it holds.
@@ -73,11 +82,16 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
 
   auto write = [&] { writeBulletin(run, entry, variant, firstLine, secondLine); };
   if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
+  if (entry.ripFlag != "Y") return Next::GoOn;
   auto scene = [&] {
-    prependRipScene(run.platform.fileSystem, writtenNameOf(entry), run.config.bbsName);
+    FileSystem& fileSystem = run.platform.fileSystem;
+    if (prependRipScene(fileSystem, writtenNameOf(entry), run.config.bbsName, *run.ripText)) {
+      run.ripText.reset();  // the text went into the bulletin behind its scene
+    }
   };
-  if (entry.ripFlag == "Y") return runStep(run, TrapZone::General, scene);
-  return Next::GoOn;
+  if (runStep(run, TrapZone::General, scene) == Next::Stop) return Next::Stop;
+  // Without its scene the text takes the bulletin's place as it is.
+  return runStep(run, writeZone, [&] { closeFile(run.ripText); });
 }
 
 }  // namespace

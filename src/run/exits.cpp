@@ -50,6 +50,12 @@ void pauseBeforeExit(Run& run) {
 }
 
 void endRun(Run& run) {
+  try {
+    // A failure with the scene leaves the bulletin its text, as it was written.
+    closeFile(run.ripText);
+  } catch (const Failure&) {
+    // The old bulletin stays whole; the run has reported its failure already.
+  }
   closeAllFiles(run.files);
   run.platform.fileSystem.flushFolders();
   run.folderLock.reset();

@@ -53,6 +53,8 @@ struct Run {
   CallerRecord caller;
   HistoryEntries entries;
   OpenFiles files;
+  // A RIP bulletin's whole text, written beside its place, waiting for its scene in front.
+  std::optional<TextWriter> ripText;
   // The history file being read while the working copies are built.
   HistoryPair historyBeingRead = HistoryPair::Plain;
   // A history file that is there but could not be read keeps its content, and so do the

@@ -139,6 +139,10 @@ class FaultyReplacement : public FileReplacement {
     real_->close();
   }
   std::uint64_t openedLength() const override { return real_->openedLength(); }
+  std::unique_ptr<ReadableFile> readWritten() override {
+    owner_.check(FileOperation::OpenForReading, name_);
+    return std::make_unique<FaultyReadable>(owner_, name_, real_->readWritten());
+  }
 
  private:
   FaultyFileSystem& owner_;
@@ -185,9 +189,11 @@ std::optional<std::string> FaultyFileSystem::placeOf(const std::string& name) {
 }
 
 std::unique_ptr<FileReplacement> FaultyFileSystem::startReplacing(const std::string& name,
-                                                                  InPlace inPlace) {
+                                                                  InPlace inPlace,
+                                                                  WriteBack writeBack) {
   check(FileOperation::StartReplacing, name);
-  return std::make_unique<FaultyReplacement>(*this, name, real_->startReplacing(name, inPlace));
+  return std::make_unique<FaultyReplacement>(*this, name,
+                                             real_->startReplacing(name, inPlace, writeBack));
 }
 
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {

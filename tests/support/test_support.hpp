@@ -91,8 +91,8 @@ class FaultyFileSystem : public FileSystem {
   void deleteFile(const std::string& name) override;
   bool fileExists(const std::string& name) override;
   std::optional<std::string> placeOf(const std::string& name) override;
-  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
-                                                  InPlace inPlace) override;
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
+                                                  WriteBack writeBack) override;
   void moveOver(const std::string& source, const std::string& target) override;
   void flushFolders() override;
   std::unique_ptr<FileLock> lockFile(const std::string& name,
