@@ -104,7 +104,7 @@ int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
     ::close(fd);
     fail(FailureNumber::PathFileAccess);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK means nothing to a regular file, so it may stay.
   if (created) takeFolderOwnership(fd, path);
   return fd;
 }

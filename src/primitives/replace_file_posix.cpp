@@ -41,13 +41,14 @@ std::string followLinks(std::string path) {
 // A name beside path that no other run uses: this process's id, a count and random bits, so
 // runs on other machines sharing the folder differ too.
 std::string scratchNameBeside(const std::string& path) {
-  static std::mt19937_64 bits{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+  static const unsigned process = static_cast<unsigned>(::getpid());
+  static std::mt19937_64 bits{std::random_device{}() ^ process};
   static unsigned count = 0;
   std::size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   char tag[40];
-  std::snprintf(tag, sizeof tag, ".%x-%x-%08llx.TMP", static_cast<unsigned>(::getpid()), ++count,
+  std::snprintf(tag, sizeof tag, ".%x-%x-%08llx.TMP", process, ++count,
                 static_cast<unsigned long long>(bits() & 0xffffffffu));
   return folder + base.substr(0, 200) + tag;
 }
@@ -64,9 +65,13 @@ int createScratchBeside(const std::string& path, mode_t mode, std::string& scrat
   }
 }
 
+// The process's umask, read once: reading it means setting it.
 mode_t currentUmask() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const mode_t mask = [] {
+    mode_t now = ::umask(0);
+    ::umask(now);
+    return now;
+  }();
   return mask;
 }
 
