@@ -462,6 +462,12 @@ class WindowsFileSystem : public FileSystem {
                        MAXDWORD, &whole)) {
         return std::make_unique<WindowsFileLock>(file);
       }
+      DWORD error = ::GetLastError();
+      // Another process holds it: wait. A file system that refuses locks fails at once.
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION) {
+        ::CloseHandle(file);
+        fail(failureFromError(error));
+      }
       if (::GetTickCount64() >= deadline) {
         ::CloseHandle(file);
         fail(FailureNumber::PathFileAccess);

@@ -75,12 +75,18 @@ mode_t currentUmask() {
   return mask;
 }
 
+// A file system that keeps no modes (FAT, some shares) refuses to set one; nothing is lost there.
+void setMode(int fd, mode_t mode, const std::string& path) {
+  if (::fchmod(fd, mode) == 0 || errno == EPERM || errno == EOPNOTSUPP) return;
+  failFromErrno(path, false);
+}
+
 // Gives the new file what the sysop set on the old one, or what a new file gets in its folder.
 void takeAttributes(int fd, const std::string& path, const std::string& target) {
   struct stat old;
   if (::stat(target.c_str(), &old) != 0) {
     takeFolderOwnership(fd, target);
-    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) failFromErrno(path, false);
+    setMode(fd, 0666 & ~currentUmask(), path);
     return;
   }
   struct stat now;
@@ -91,7 +97,7 @@ void takeAttributes(int fd, const std::string& path, const std::string& target) 
     }
   }
   // After the owner: a change of owner may clear the set-id bits.
-  if (::fchmod(fd, old.st_mode & 07777) != 0) failFromErrno(path, false);
+  setMode(fd, old.st_mode & 07777, path);
 }
 
 // A file that could not be rewritten is not replaced either.
