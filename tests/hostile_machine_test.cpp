@@ -23,6 +23,7 @@ namespace vandrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::contains;
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
@@ -32,10 +33,6 @@ const std::string kLogged75 = "Error  75  occurred at 09:05:00 on 03-07-2026!!\r
 
 std::string callers(int count, bool node) {
   return crlf(testing::numberedCallers(count, node));
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 class HostileMachine : public ::testing::Test {

@@ -20,13 +20,10 @@ namespace vandrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::contains;
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -307,8 +304,11 @@ TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
   lay({"OUTFILE=A.TXT"});
   // Which fcntl call takes the lock, from a run that is only watched.
   std::string trace = folder.file("trace");
+  // Leak checks cannot work under ptrace.
+  const std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
   auto watched = testing::runCommand(folder.path(),
-                                     {"strace", "-o", trace, "-e", "trace=fcntl", VANDREL_BINARY});
+                                     {"strace", "-o", trace, "-e", "trace=fcntl", VANDREL_BINARY},
+                                     "x", "", environment);
   ASSERT_EQ(watched.exitCode, 0) << watched.output;
   int lockCall = 0, calls = 0;
   for (const std::string& line : linesOf(readFile(trace))) {
@@ -323,10 +323,12 @@ TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
   for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
     SCOPED_TRACE(error);
     fs::remove(folder.file("KELVORIN.ERR"));
-    auto refused = testing::runCommand(folder.path(), {"strace", "-o", "/dev/null", "-e",
-                                                       "inject=fcntl:error=" + std::string(error) +
-                                                           ":when=" + std::to_string(lockCall),
-                                                       VANDREL_BINARY});
+    auto refused = testing::runCommand(
+        folder.path(),
+        {"strace", "-o", "/dev/null", "-e",
+         "inject=fcntl:error=" + std::string(error) + ":when=" + std::to_string(lockCall),
+         VANDREL_BINARY},
+        "x", "", environment);
     EXPECT_TRUE(contains(refused.output, "Error  57  occurred")) << refused.output;
     EXPECT_FALSE(contains(refused.output, "All done!"));
     EXPECT_EQ(readFile(folder.file("KELVORIN.1")), crlf(testing::numberedCallers(5, false)));

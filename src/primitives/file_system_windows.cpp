@@ -205,26 +205,35 @@ std::wstring scratchNameBeside(const std::wstring& target) {
   return target + tag;
 }
 
-// Puts source in target's place; a target held open by another program (a board showing the
-// bulletin) is waited for a while, then rewritten in place where that is allowed.
-void moveInto(const std::wstring& source, const std::wstring& target, InPlace inPlace) {
-  DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    ::DeleteFileW(source.c_str());
-    fail(FailureNumber::PathFileAccess);  // a file that could not be rewritten is not replaced
-  }
+// Moves source over target, waiting up to a second for another program (a board showing the
+// file to a caller) that holds target open; the error of the last try, or 0.
+DWORD moveWaiting(const std::wstring& source, const std::wstring& target) {
   DWORD error = 0;
   for (int attempt = 0; attempt < 20; ++attempt) {
     if (::MoveFileExW(source.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return;
+      return 0;
     }
     error = ::GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return error;
     ::Sleep(50);
   }
-  if (inPlace == InPlace::WhenNeeded &&
-      (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)) {
+  return error;
+}
+
+// A file that could not be rewritten is not replaced either.
+bool isReadOnly(const std::wstring& name) {
+  DWORD attributes = ::GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// Puts source in target's place; a target still held open is rewritten in place where that is
+// allowed. Source is gone either way.
+void moveInto(const std::wstring& source, const std::wstring& target, InPlace inPlace) {
+  DWORD error = isReadOnly(target) ? ERROR_ACCESS_DENIED : moveWaiting(source, target);
+  if (error == 0) return;
+  bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+  if (inPlace == InPlace::WhenNeeded && held && !isReadOnly(target)) {
     rewriteInPlace(source, target);
     return;
   }
@@ -432,22 +441,16 @@ class WindowsFileSystem : public FileSystem {
 
   void moveOver(const std::string& source, const std::string& target) override {
     std::wstring from = wideName(source), to = wideName(target);
-    DWORD attributes = ::GetFileAttributesW(to.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-      fail(FailureNumber::PathFileAccess);  // a file that could not be rewritten is not replaced
-    }
+    if (isReadOnly(to)) fail(FailureNumber::PathFileAccess);
+    // Durable before it takes the old one's place.
+    HANDLE file = openChecked(from, GENERIC_WRITE, OPEN_EXISTING);
+    bool flushed = ::FlushFileBuffers(file);
+    DWORD flushError = ::GetLastError();
+    ::CloseHandle(file);
+    if (!flushed) fail(failureFromError(flushError));
     // Never in place: a history holds its old content unless the new one takes its place whole.
-    DWORD error = 0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      if (::MoveFileExW(from.c_str(), to.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return;
-      }
-      error = ::GetLastError();
-      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
-      ::Sleep(50);  // another program holds the target open
-    }
-    fail(failureFromError(error));
+    DWORD error = moveWaiting(from, to);
+    if (error != 0) fail(failureFromError(error));
   }
 
   void flushFolders() override {}  // every move is written through already

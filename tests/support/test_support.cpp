@@ -58,6 +58,10 @@ std::vector<std::string> scratchFiles(const std::string& folder) {
   return found;
 }
 
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
@@ -97,35 +101,11 @@ class FaultyReadable : public ReadableFile {
   std::unique_ptr<ReadableFile> real_;
 };
 
-class FaultyWritable : public WritableFile {
+// A file being written, or the new content of a file being replaced.
+class FaultyWritable : public FileReplacement {
  public:
   FaultyWritable(FaultyFileSystem& owner, std::string name, std::unique_ptr<WritableFile> real)
       : owner_(owner), name_(std::move(name)), real_(std::move(real)) {}
-  void write(std::string_view bytes) override {
-    owner_.check(FileOperation::Write, name_);
-    real_->write(bytes);
-  }
-  void sync() override {
-    owner_.check(FileOperation::Sync, name_);
-    real_->sync();
-  }
-  void close() override {
-    owner_.check(FileOperation::Close, name_);
-    real_->close();
-  }
-  std::uint64_t openedLength() const override { return real_->openedLength(); }
-
- private:
-  FaultyFileSystem& owner_;
-  std::string name_;
-  std::unique_ptr<WritableFile> real_;
-};
-
-class FaultyReplacement : public FileReplacement {
- public:
-  FaultyReplacement(FaultyFileSystem& owner, std::string name,
-                    std::unique_ptr<FileReplacement> real)
-      : owner_(owner), name_(std::move(name) + kReplacementMark), real_(std::move(real)) {}
   void write(std::string_view bytes) override {
     owner_.check(FileOperation::Write, name_);
     real_->write(bytes);
@@ -147,7 +127,7 @@ class FaultyReplacement : public FileReplacement {
  private:
   FaultyFileSystem& owner_;
   std::string name_;
-  std::unique_ptr<FileReplacement> real_;
+  std::unique_ptr<WritableFile> real_;
 };
 
 }  // namespace
@@ -192,8 +172,8 @@ std::unique_ptr<FileReplacement> FaultyFileSystem::startReplacing(const std::str
                                                                   InPlace inPlace,
                                                                   WriteBack writeBack) {
   check(FileOperation::StartReplacing, name);
-  return std::make_unique<FaultyReplacement>(*this, name,
-                                             real_->startReplacing(name, inPlace, writeBack));
+  return std::make_unique<FaultyWritable>(*this, name + kReplacementMark,
+                                          real_->startReplacing(name, inPlace, writeBack));
 }
 
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {
