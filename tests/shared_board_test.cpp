@@ -239,6 +239,16 @@ TEST_F(BoardFiles, LinkedBulletinsAndHistoriesKeepTheirLinks) {
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
 }
 
+TEST_F(BoardFiles, ABulletinLinkedToAHistoryIsRefusedBeforeAnythingIsWritten) {
+  lay({"OUTFILE=A.TXT", "OUTFILE=B.TXT"});
+  fs::create_symlink("KELVORIN.1", folder.file("B.TXT"));
+  auto before = testing::folderContents(folder.path());
+  auto result = vandrel();
+  EXPECT_TRUE(contains(result.output, "Bulletin would overwrite: B.TXT")) << result.output;
+  fs::remove(folder.file("KELVORIN.ERR"));
+  EXPECT_EQ(testing::folderContents(folder.path()), before);
+}
+
 TEST_F(BoardFiles, LinksPlantedAtScratchNamesAreNeverFollowed) {
   lay({"OUTFILE=B.TXT", "OUTFILE=C.TXT /NODE"});
   std::string victim = folder.file("victim");

@@ -47,6 +47,10 @@ class FileReplacement;
 enum class InPlace;
 enum class WriteBack;
 
+// The file a path finally stands for: a link is followed to its end, where a file that is not
+// there yet would be made. A loop of links fails with 76.
+std::string followLinks(std::string path);
+
 // Starts replacing the file at path, which resolveName has spelled already.
 std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
                                                     WriteBack writeBack, FolderFlushes& flushes);

@@ -107,10 +107,16 @@ class PosixFileLock : public FileLock {
   int fd_;
 };
 
-// Where a name puts its file: the real path of its folder and its name in capitals.
+// Where a name puts its file: the real path of its folder and its name in capitals, for the file
+// a link finally leads to, as that is the file a replacement replaces.
 std::optional<std::string> placeOfName(const std::string& name) {
   if (nameProblem(name)) return std::nullopt;
-  std::string path = resolveName(name);
+  std::string path;
+  try {
+    path = followLinks(resolveName(name));
+  } catch (const Failure&) {
+    return std::nullopt;  // a loop of links names no file
+  }
   std::size_t slash = path.rfind('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   char* real = ::realpath(parentOf(path).c_str(), nullptr);

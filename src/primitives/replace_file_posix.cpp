@@ -23,21 +23,6 @@ struct ClosesOnExit {
   ~ClosesOnExit() { ::close(fd); }
 };
 
-// The file a name finally stands for: a link is followed to its end, where a file that is not
-// there yet would be made.
-std::string followLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(info.st_size) + 256, '\0');
-    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) failFromErrno(path, false);
-    target.resize(static_cast<std::size_t>(length));
-    path = target.front() == '/' ? target : parentOf(path) + "/" + target;
-  }
-  fail(FailureNumber::PathNotFound);  // a loop of links
-}
-
 // A name beside path that no other run uses: this process's id, a count and random bits, so
 // runs on other machines sharing the folder differ too.
 std::string scratchNameBeside(const std::string& path) {
@@ -258,6 +243,19 @@ bool isReplaceable(const std::string& target, InPlace inPlace) {
 }
 
 }  // namespace
+
+std::string followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(info.st_size) + 256, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) failFromErrno(path, false);
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : parentOf(path) + "/" + target;
+  }
+  fail(FailureNumber::PathNotFound);  // a loop of links
+}
 
 std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
                                                     WriteBack writeBack, FolderFlushes& flushes) {
