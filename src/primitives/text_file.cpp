@@ -7,7 +7,7 @@
 namespace vandrel {
 
 namespace {
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = 128 * 1024;
 constexpr char kCtrlZ = '\x1A';
 }  // namespace
 

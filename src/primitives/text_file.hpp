@@ -8,7 +8,7 @@
 
 namespace vandrel {
 
-// Reads a text file line by line through a 64 KiB buffer. A line ends at CR LF, at a CR or at
+// Reads a text file line by line through a 128 KiB buffer. A line ends at CR LF, at a CR or at
 // an LF; NUL bytes are dropped; a Ctrl-Z byte ends the file like its physical end.
 class TextReader {
  public:
@@ -43,7 +43,7 @@ class TextReader {
   std::string line_;
 };
 
-// Writes a text file through a 64 KiB buffer; every line ends with CR LF.
+// Writes a text file through a 128 KiB buffer; every line ends with CR LF.
 class TextWriter {
  public:
   explicit TextWriter(std::unique_ptr<WritableFile> file);
