@@ -4,8 +4,9 @@
 
 #include "bulletin/bulletin_writer.hpp"
 #include "config/list_values.hpp"
-#include "history/caller.hpp"
+#include "history/drop_file.hpp"
 #include "history/entries.hpp"
+#include "history/history_files.hpp"
 #include "memory_files.hpp"
 #include "primitives/failure.hpp"
 

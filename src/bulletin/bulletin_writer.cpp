@@ -40,14 +40,6 @@ bool isCoded(BulletinVariant variant) {
   return variant == BulletinVariant::Coded || variant == BulletinVariant::CodedNode;
 }
 
-bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
-                    std::string& secondLine) {
-  firstLine = workingCopy.readTextLine();
-  if (workingCopy.atEndOfFile()) return false;
-  secondLine = workingCopy.readTextLine();
-  return firstCharacters(secondLine, 24) == firstCharacters(newEntry, 24);
-}
-
 int boxIndent(std::size_t bbsNameLength) {
   // 62 - length is whole, so its half is a whole number or ends in .5.
   long long twice = 62 - static_cast<long long>(bbsNameLength);

@@ -15,11 +15,6 @@ BulletinVariant chooseVariant(const OutputFileEntry& entry);
 bool hasNodeColumn(BulletinVariant variant);
 bool isCoded(BulletinVariant variant);
 
-// Reads the first line of the working copy into firstLine and, when there is one, the second
-// into secondLine; yes when the first 24 characters of secondLine equal those of newEntry.
-bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
-                    std::string& secondLine);
-
 // Spaces before each line of the title box: half of 62 minus the name's length, rounded half
 // to even.
 int boxIndent(std::size_t bbsNameLength);

@@ -3,59 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "config/list_values.hpp"
-#include "primitives/failure.hpp"
-#include "support/run_fixture.hpp"
 
 namespace vandrel {
 namespace {
-
-using testing::readFile;
-
-struct FixtureCase {
-  const char* file;
-  CallerRecord caller;
-};
-
-TEST(ReadCallerRecord, TakesLinesFourTenElevenAndFifteenOfRealDropFiles) {
-  const FixtureCase cases[] = {
-      {"crlf-52-lines.sys", {"2", "CORPORAL CLEGG", "Media, PA", "255"}},
-      {"lf-52-lines.sys", {"1", "Dexter Cellfish", "Hokksund", "255"}},
-      {"crlf-36-lines-with-comments.sys", {"1", "John Stephenson", "Kingston, Ont", "100"}},
-  };
-  for (const FixtureCase& c : cases) {
-    SCOPED_TRACE(c.file);
-    testing::TempFolder folder;
-    // BBS software on Linux may write the name in small letters.
-    testing::writeFile(folder.file("door.sys"),
-                       readFile(std::string(VANDREL_FIXTURES_DIR) + "/doorsys/" + c.file));
-    auto fileSystem = makeRealFileSystem();
-    OpenFiles files;
-    CallerRecord caller = readCallerRecord(*fileSystem, files);
-    EXPECT_EQ(caller.node, c.caller.node);
-    EXPECT_EQ(caller.userName, c.caller.userName);
-    EXPECT_EQ(caller.callingFrom, c.caller.callingFrom);
-    EXPECT_EQ(caller.securityLevel, c.caller.securityLevel);
-    EXPECT_FALSE(files.dropFile.has_value());
-  }
-}
-
-TEST(ReadCallerRecord, FifteenLinesAreEnoughAndFourteenFailWith62) {
-  testing::TempFolder folder;
-  auto fileSystem = makeRealFileSystem();
-  OpenFiles files;
-  std::vector<std::string> lines(15, "x");
-  lines[14] = "10";
-  testing::writeFile(folder.file("DOOR.SYS"), testing::crlf(lines));
-  EXPECT_EQ(readCallerRecord(*fileSystem, files).securityLevel, "10");
-  lines.pop_back();
-  testing::writeFile(folder.file("DOOR.SYS"), testing::crlf(lines));
-  try {
-    readCallerRecord(*fileSystem, files);
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, FailureNumber::ReadPastEnd);
-  }
-}
 
 struct FilterCase {
   const char* what;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "primitives/text.hpp"
+
 namespace vandrel {
 
 namespace {
@@ -16,20 +18,16 @@ std::string workingCopyName(const std::string& folder, HistoryPair pair) {
 
 }  // namespace
 
-void startWorkingCopies(FileSystem& fileSystem, const std::string& folder,
-                        const HistoryEntries& entries, OpenFiles& files) {
-  files.workingCopy1.emplace(
-      fileSystem.createForWriting(workingCopyName(folder, HistoryPair::Plain)));
-  files.workingCopy2.emplace(
-      fileSystem.createForWriting(workingCopyName(folder, HistoryPair::Node)));
-  files.workingCopy1->writeTextLine(entries.plain);
-  files.workingCopy2->writeTextLine(entries.node);
+TextWriter startWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
+                            std::string_view newEntry) {
+  TextWriter copy(fileSystem.createForWriting(workingCopyName(folder, pair)));
+  copy.writeTextLine(newEntry);
+  return copy;
 }
 
-void openPreviousHistory(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                         OpenFiles& files) {
-  (pair == HistoryPair::Plain ? files.history1 : files.history2)
-      .emplace(fileSystem.openForReading(historyName(folder, pair)));
+TextReader openPreviousHistory(FileSystem& fileSystem, const std::string& folder,
+                               HistoryPair pair) {
+  return TextReader(fileSystem.openForReading(historyName(folder, pair)));
 }
 
 std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines) {
@@ -38,10 +36,16 @@ std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKee
   return history.nextLine();
 }
 
-void reopenWorkingCopies(FileSystem& fileSystem, const std::string& folder, OpenFiles& files) {
-  closeAllFiles(files);
-  files.readCopy1.emplace(fileSystem.openForReading(workingCopyName(folder, HistoryPair::Plain)));
-  files.readCopy2.emplace(fileSystem.openForReading(workingCopyName(folder, HistoryPair::Node)));
+TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair) {
+  return TextReader(fileSystem.openForReading(workingCopyName(folder, pair)));
+}
+
+bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
+                    std::string& secondLine) {
+  firstLine = workingCopy.readTextLine();
+  if (workingCopy.atEndOfFile()) return false;
+  secondLine = workingCopy.readTextLine();
+  return firstCharacters(secondLine, 24) == firstCharacters(newEntry, 24);
 }
 
 void commitWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,

@@ -6,7 +6,7 @@
 
 #include "history/entries.hpp"
 #include "primitives/file_system.hpp"
-#include "primitives/open_files.hpp"
+#include "primitives/text_file.hpp"
 
 // The history files and their working copies, all in one folder: the run's own, or the folder
 // that HISTORYDIR= names for every node. A run starts the working copies, reopens them for the
@@ -21,21 +21,26 @@ inline constexpr std::string_view kWorkingCopy2 = "KELVORIN.TP2";
 // Which of the two history files: 1 for the plain entries, 2 for the node entries.
 enum class HistoryPair { Plain = 1, Node = 2 };
 
-// Creates both working copies, each holding its new entry as the first line; both stay open.
-void startWorkingCopies(FileSystem& fileSystem, const std::string& folder,
-                        const HistoryEntries& entries, OpenFiles& files);
+// Creates the working copy of the pair, holding its new entry as the first line.
+TextWriter startWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
+                            std::string_view newEntry);
 
 // Opens the previous history file of the pair for reading; a missing one fails with 53.
-void openPreviousHistory(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                         OpenFiles& files);
+TextReader openPreviousHistory(FileSystem& fileSystem, const std::string& folder, HistoryPair pair);
 
 // The next entry of the previous history to carry into the working copy, which holds lines
 // lines so far, or nothing once it holds numKeep lines or the history is at its end; numKeep 0,
 // negative or not whole sets no limit. The view stays valid until the history is read again.
 std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines);
 
-// Closes every open file and opens both working copies for reading.
-void reopenWorkingCopies(FileSystem& fileSystem, const std::string& folder, OpenFiles& files);
+// Opens the working copy of the pair, written and closed, for reading.
+TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair);
+
+// Reads the first line of the working copy into firstLine and, when there is one, the second
+// into secondLine, the caller before: yes when the first 24 characters of secondLine equal those
+// of newEntry, the same caller calling again.
+bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
+                    std::string& secondLine);
 
 // The working copy is made durable and takes its history file's place in one step, so the
 // history holds its old or its new content at every instant; a history kept as it was only

@@ -102,7 +102,12 @@ void writeBulletins(Run& run) {
         run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
     BulletinVariant variant = chooseVariant(entry);
     auto reopen = [&] {
-      reopenWorkingCopies(run.platform.fileSystem, run.historyFolder, run.files);
+      closeAllFiles(run.files);
+      FileSystem& fileSystem = run.platform.fileSystem;
+      run.files.readCopy1.emplace(
+          reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Plain));
+      run.files.readCopy2.emplace(
+          reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Node));
     };
     if (runStep(run, TrapZone::General, reopen) == Next::Stop) return;
     if (!builtOnUnreadableHistory(run, variant) && writeEntry(run, entry, variant) == Next::Stop) {

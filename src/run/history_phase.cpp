@@ -15,7 +15,10 @@ Next copyPreviousHistory(Run& run, HistoryPair pair) {
   FileSystem& fileSystem = run.platform.fileSystem;
   if (runStep(
           run, TrapZone::PreviousHistory,
-          [&] { openPreviousHistory(fileSystem, run.historyFolder, pair, run.files); },
+          [&] {
+            (pair == HistoryPair::Plain ? run.files.history1 : run.files.history2)
+                .emplace(openPreviousHistory(fileSystem, run.historyFolder, pair));
+          },
           &failure) == Next::Stop) {
     return Next::Stop;
   }
@@ -47,7 +50,11 @@ Next copyPreviousHistory(Run& run, HistoryPair pair) {
 Next buildWorkingCopies(Run& run) {
   if (runStep(run, TrapZone::General, [&] {
         run.entries = formatHistoryEntries(run.caller, run.platform.clock);
-        startWorkingCopies(run.platform.fileSystem, run.historyFolder, run.entries, run.files);
+        FileSystem& fileSystem = run.platform.fileSystem;
+        run.files.workingCopy1.emplace(
+            startWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Plain, run.entries.plain));
+        run.files.workingCopy2.emplace(
+            startWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Node, run.entries.node));
       }) == Next::Stop) {
     return Next::Stop;
   }

@@ -13,7 +13,7 @@
 #include "primitives/clock.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
-#include "primitives/open_files.hpp"
+#include "run/open_files.hpp"
 
 namespace vandrel {
 

@@ -8,6 +8,7 @@
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/caller.hpp"
+#include "history/drop_file.hpp"
 #include "history/history_files.hpp"
 #include "primitives/text.hpp"
 #include "run/bulletin_phase.hpp"
@@ -63,7 +64,8 @@ Next readConfigurationPhase(Run& run) {
 Next readCallerPhase(Run& run) {
   run.folderLock =
       run.platform.fileSystem.lockFile(inFolder(run.historyFolder, kLockFile), run.lockWait);
-  run.caller = readCallerRecord(run.platform.fileSystem, run.files);
+  run.caller = readDropFile(run.platform.fileSystem);
+  closeAllFiles(run.files);  // the configuration is read
   if (auto reason = checkCallerFilters(run.caller, run.config)) {
     exitUnchanged(run, *reason);
     return Next::Stop;

@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -189,6 +191,16 @@ std::unique_ptr<FileLock> FaultyFileSystem::lockFile(const std::string& name,
                                                      std::chrono::milliseconds wait) {
   check(FileOperation::Lock, name);
   return real_->lockFile(name, wait);
+}
+
+void expectFailure(FailureNumber number, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failureCode(failure.number), failureCode(number));
+    return;
+  }
+  ADD_FAILURE() << "no failure; expected " << failureCode(number);
 }
 
 FaultyFileSystem::Rule failNth(int n, FailureNumber number) {

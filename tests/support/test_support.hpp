@@ -109,6 +109,9 @@ class FaultyFileSystem : public FileSystem {
   int count_ = 0;
 };
 
+// Expects step to fail with number.
+void expectFailure(FailureNumber number, const std::function<void()>& step);
+
 // A rule that fails the n-th operation with the given failure.
 FaultyFileSystem::Rule failNth(int n, FailureNumber number);
 // A rule that fails one kind of operation on one file name.

@@ -9,7 +9,6 @@ namespace vandrel {
 // The files a run holds open between its steps.
 struct OpenFiles {
   std::optional<TextReader> configFile;
-  std::optional<TextReader> dropFile;
   std::optional<TextWriter> workingCopy1;  // "KELVORIN.TP1" being written
   std::optional<TextWriter> workingCopy2;  // "KELVORIN.TP2" being written
   std::optional<TextReader> history1;      // "KELVORIN.1"

@@ -1,4 +1,4 @@
-#include "primitives/open_files.hpp"
+#include "run/open_files.hpp"
 
 #include "primitives/failure.hpp"
 
@@ -17,7 +17,6 @@ void closeFile(std::optional<TextReader>& file) {
 
 void closeAllFiles(OpenFiles& files) {
   closeFile(files.configFile);
-  closeFile(files.dropFile);
   closeFile(files.history1);
   closeFile(files.history2);
   closeFile(files.readCopy1);
