@@ -6,10 +6,6 @@ namespace vandrel {
 
 namespace {
 
-bool isSet(const std::string& flag) {
-  return flag == "Y";
-}
-
 constexpr std::string_view kHeader = "NAME                        TIME    DATE   WHERE FROM";
 constexpr std::string_view kNodeHeader =
     "NAME                        TIME    DATE   NODE  WHERE FROM";
@@ -26,10 +22,10 @@ std::string columnRule(bool node) {
 }  // namespace
 
 BulletinVariant chooseVariant(const OutputFileEntry& entry) {
-  if (isSet(entry.codeFlag)) {
-    return isSet(entry.nodeFlag) ? BulletinVariant::CodedNode : BulletinVariant::Coded;
+  if (entry.codeFlag) {
+    return entry.nodeFlag ? BulletinVariant::CodedNode : BulletinVariant::Coded;
   }
-  return isSet(entry.nodeFlag) ? BulletinVariant::PlainNode : BulletinVariant::Plain;
+  return entry.nodeFlag ? BulletinVariant::PlainNode : BulletinVariant::Plain;
 }
 
 bool hasNodeColumn(BulletinVariant variant) {
@@ -58,7 +54,7 @@ void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, Bulle
   std::string open = coded ? "@1F@" : "";
   std::string close = coded ? "@0F@" : "";
 
-  if (isSet(entry.clsFlag)) bulletin.writeTextLine("@CLS@");
+  if (entry.clsFlag) bulletin.writeTextLine("@CLS@");
   bulletin.writeTextLine("");
   bulletin.writeTextLine(indent + open + "\xDA" + rule + "\xBF" + close);
   bulletin.writeTextLine(indent + open + "\xB3 Last Callers to " + std::string(bbsName) + " \xB3" +
@@ -86,7 +82,7 @@ void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, Bulle
     }
   }
 
-  if (isSet(entry.pauseFlag)) {
+  if (entry.pauseFlag) {
     bulletin.writeTextLine("");
     bulletin.writeTextLine("@PAUSE@");
   }

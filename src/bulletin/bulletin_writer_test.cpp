@@ -12,19 +12,17 @@ TEST(BoxIndent, IsHalfOfSixtyTwoLessTheNameRoundedHalfToEven) {
   for (auto [length, indent] : cases) EXPECT_EQ(boxIndent(length), indent) << length;
 }
 
-TEST(ChooseVariant, LooksAtTheCodeFlagFirstAndTakesOnlyY) {
-  auto variant = [](const char* code, const char* node) {
+TEST(ChooseVariant, LooksAtTheCodeFlagFirst) {
+  auto variant = [](bool code, bool node) {
     OutputFileEntry entry;
     entry.codeFlag = code;
     entry.nodeFlag = node;
     return chooseVariant(entry);
   };
-  EXPECT_EQ(variant("N", "N"), BulletinVariant::Plain);
-  EXPECT_EQ(variant("N", "Y"), BulletinVariant::PlainNode);
-  EXPECT_EQ(variant("Y", "N"), BulletinVariant::Coded);
-  EXPECT_EQ(variant("Y", "Y"), BulletinVariant::CodedNode);
-  EXPECT_EQ(variant("y", "y"), BulletinVariant::Plain);
-  EXPECT_EQ(variant("", "Y"), BulletinVariant::PlainNode);
+  EXPECT_EQ(variant(false, false), BulletinVariant::Plain);
+  EXPECT_EQ(variant(false, true), BulletinVariant::PlainNode);
+  EXPECT_EQ(variant(true, false), BulletinVariant::Coded);
+  EXPECT_EQ(variant(true, true), BulletinVariant::CodedNode);
 }
 
 }  // namespace

@@ -10,15 +10,15 @@ namespace vandrel {
 // Tables have slots 0 to 99; slot 0 is never used, so a table holds at most 99 entries.
 inline constexpr int kTableSlots = 100;
 
-// One bulletin to write. Flags count as set only when they hold exactly "Y".
+// One bulletin to write, with the switches found after its name.
 struct OutputFileEntry {
   std::string fileName;     // in capitals; may be empty
   std::string writtenName;  // the same name in the case the configuration writes it
-  std::string clsFlag;
-  std::string nodeFlag;
-  std::string pauseFlag;
-  std::string codeFlag;
-  std::string ripFlag;  // "Y" for a name ending in ".RIP", else left empty
+  bool clsFlag = false;     // /@CLS
+  bool nodeFlag = false;    // /NODE
+  bool pauseFlag = false;   // /@PAUSE
+  bool codeFlag = false;    // /@CODE
+  bool ripFlag = false;     // a name ending in ".RIP"
 };
 
 struct Configuration {

@@ -66,7 +66,7 @@ TEST(ReadConfiguration, ReadsLfLinesLikeCrLfLines) {
   EXPECT_EQ(read.config.numKeep, 3);
   ASSERT_EQ(read.config.outputFileCount, 2);
   EXPECT_EQ(read.config.outputFiles[1].fileName, "A.TXT");
-  EXPECT_EQ(read.config.outputFiles[2].ripFlag, "Y");
+  EXPECT_TRUE(read.config.outputFiles[2].ripFlag);
 }
 
 TEST(ReadConfiguration, HandsBackTheTrimmedUnknownLine) {
@@ -94,7 +94,7 @@ TEST(ReadConfiguration, HistoryDirKeepsTheFolderAsWrittenAndOutFileKeepsTheNames
   EXPECT_EQ(read.config.historyDir, "/srv/BBS/Hist");
   EXPECT_EQ(read.config.outputFiles[1].fileName, "/SRV/BBS/TEXT/BULL1.TXT");
   EXPECT_EQ(read.config.outputFiles[1].writtenName, "/srv/BBS/text/Bull1.txt");
-  EXPECT_EQ(read.config.outputFiles[1].nodeFlag, "Y");
+  EXPECT_TRUE(read.config.outputFiles[1].nodeFlag);
   EXPECT_EQ(readText("OUTFILE=A\r\n").config.historyDir, "") << "the run's own folder";
   EXPECT_EQ(readText("historydir=x\r\nOUTFILE=A\r\n").end, ConfigurationEnd::UnknownLine);
 }

@@ -13,10 +13,6 @@ Slot& slotAt(std::array<Slot, kTableSlots>& table, int slot) {
   return table[static_cast<std::size_t>(slot)];
 }
 
-std::string flag(bool set) {
-  return set ? "Y" : "N";
-}
-
 }  // namespace
 
 void parseExcludeLine(std::string_view line, Configuration& config) {
@@ -68,11 +64,11 @@ void parseOutputFileLine(std::string_view line, Configuration& config) {
     entry.fileName = charactersFrom(upper, 9, 80);
     entry.writtenName = charactersFrom(line, 9, 80);
   }
-  if (isRipName(entry.fileName)) entry.ripFlag = "Y";
-  entry.clsFlag = flag(findText(searchFrom, upper, "/@CLS") != 0);
-  entry.nodeFlag = flag(findText(searchFrom, upper, "/NODE") != 0);
-  entry.pauseFlag = flag(findText(searchFrom, upper, "/@PAUSE") != 0);
-  entry.codeFlag = flag(findText(searchFrom, upper, "/@CODE") != 0);
+  entry.ripFlag = isRipName(entry.fileName);
+  entry.clsFlag = findText(searchFrom, upper, "/@CLS") != 0;
+  entry.nodeFlag = findText(searchFrom, upper, "/NODE") != 0;
+  entry.pauseFlag = findText(searchFrom, upper, "/@PAUSE") != 0;
+  entry.codeFlag = findText(searchFrom, upper, "/@CODE") != 0;
 }
 
 bool isRipName(std::string_view fileName) {

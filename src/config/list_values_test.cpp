@@ -114,8 +114,12 @@ TEST_P(ParseOutputFileLine, TakesTheNameAndSearchesSwitchesAfterTheFirstSpace) {
   ASSERT_EQ(config.outputFileCount, 1);
   const OutputFileEntry& entry = config.outputFiles[1];
   EXPECT_EQ(entry.fileName, c.fileName);
-  EXPECT_EQ(entry.clsFlag + entry.nodeFlag + entry.pauseFlag + entry.codeFlag, c.flags);
-  EXPECT_EQ(entry.ripFlag, c.rip);
+  std::string flags;
+  for (bool set : {entry.clsFlag, entry.nodeFlag, entry.pauseFlag, entry.codeFlag}) {
+    flags += set ? "Y" : "N";
+  }
+  EXPECT_EQ(flags, c.flags);
+  EXPECT_EQ(entry.ripFlag, std::string(c.rip) == "Y");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,7 +34,7 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   FileSystem& fileSystem = run.platform.fileSystem;
   if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
   // A RIP bulletin's text goes behind its scene at once: only the whole needs the disk.
-  WriteBack writeBack = entry.ripFlag == "Y" ? WriteBack::AtClose : WriteBack::Early;
+  WriteBack writeBack = entry.ripFlag ? WriteBack::AtClose : WriteBack::Early;
   TextWriter bulletin(
       fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded, writeBack));
 
@@ -45,7 +45,7 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
                     firstLine, secondLine);
   closeAllFiles(run.files);
-  if (entry.ripFlag == "Y") {
+  if (entry.ripFlag) {
     bulletin.flush();
     run.ripText.emplace(std::move(bulletin));  // whole; it takes its place with its scene
   } else {
@@ -72,7 +72,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
     TextReader& copy = workingCopyOf(run, variant);
     repeat = isRepeatCaller(copy, newEntryOf(run, variant), firstLine, secondLine);
   };
-  if (run.historyMissing != "Y" && runStep(run, checkZone, checkRepeat) == Next::Stop) {
+  if (!run.historyMissing && runStep(run, checkZone, checkRepeat) == Next::Stop) {
     return Next::Stop;
   }
   if (repeat) {
@@ -82,7 +82,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
 
   auto write = [&] { writeBulletin(run, entry, variant, firstLine, secondLine); };
   if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
-  if (entry.ripFlag != "Y") return Next::GoOn;
+  if (!entry.ripFlag) return Next::GoOn;
   auto scene = [&] {
     FileSystem& fileSystem = run.platform.fileSystem;
     if (prependRipScene(fileSystem, writtenNameOf(entry), run.config.bbsName, *run.ripText)) {

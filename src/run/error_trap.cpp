@@ -29,7 +29,7 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
       console.printLine(kNoDropFile);
       return Next::Stop;
     case TrapZone::PreviousHistory:
-      run.historyMissing = "Y";
+      run.historyMissing = true;
       if (number == FailureNumber::FileNotFound) return Next::GoOn;  // the first run
       // There but unreadable: shown and logged; the other history and its bulletins go on.
       (run.historyBeingRead == HistoryPair::Plain ? run.unreadableHistory1

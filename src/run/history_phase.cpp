@@ -58,7 +58,7 @@ Next buildWorkingCopies(Run& run) {
       }) == Next::Stop) {
     return Next::Stop;
   }
-  run.historyMissing.clear();
+  run.historyMissing = false;
   if (copyPreviousHistory(run, HistoryPair::Plain) == Next::Stop) return Next::Stop;
   return copyPreviousHistory(run, HistoryPair::Node);
 }

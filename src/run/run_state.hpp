@@ -47,7 +47,7 @@ struct Run {
   // until the configuration has been read whole, then the folder HISTORYDIR= names, if any.
   std::string historyFolder;
   std::string writingStatus;
-  std::string historyMissing;  // a Y/N flag: "Y" once a previous history could not be read
+  bool historyMissing = false;  // set once a previous history could not be read
   int outputFileIndex = 0;
   Configuration config;
   CallerRecord caller;
