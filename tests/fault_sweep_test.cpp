@@ -111,27 +111,27 @@ class ZoneOracle {
     std::string name = operation.name;
     if (name.rfind("HIST/", 0) == 0) name = name.substr(5);  // the shared histories' folder
     bool open = operation.kind == FileOperation::OpenForReading;
-    if (name == "KELVORIN.CFG") return {open ? TrapZone::ConfigOpen : TrapZone::General};
+    if (name == "KELVORIN.CFG") return {open ? TrapZone::ConfigurationMissing : TrapZone::Logged};
     if (name == "DOOR.SYS")
-      return {open && ++dropFileOpens_ == 1 ? TrapZone::DropFileCheck : TrapZone::General};
-    if (name == "KELVORIN.1" || name == "KELVORIN.2") return {TrapZone::PreviousHistory};
+      return {open && ++dropFileOpens_ == 1 ? TrapZone::DropFileMissing : TrapZone::Logged};
+    if (name == "KELVORIN.1" || name == "KELVORIN.2") return {TrapZone::HistoryMissing};
     if (name == "KELVORIN.TP1" && open) {
       ++bulletin_;
       combining_ = false;
     }
     if (name == "KELVORIN.TP1" || name == "KELVORIN.TP2") {
-      if (operation.kind != FileOperation::Read || bulletin_ == 0) return {TrapZone::General};
+      if (operation.kind != FileOperation::Read || bulletin_ == 0) return {TrapZone::Logged};
       switch (variant()) {
         case BulletinVariant::PlainNode:
-          return {TrapZone::General, TrapZone::PlainNodeBulletin};  // the check, then the writing
+          return {TrapZone::Logged, TrapZone::BadFileName};  // the check, then the writing
         case BulletinVariant::Coded:
-          return {TrapZone::PlainNodeBulletin, TrapZone::General};
+          return {TrapZone::BadFileName, TrapZone::Logged};
         default:
-          return {TrapZone::General};
+          return {TrapZone::Logged};
       }
     }
-    if (name == "MORVETH.RIP") return {combining_ ? kQuiet : TrapZone::General};
-    if (bulletin_ == 0) return {TrapZone::General};
+    if (name == "MORVETH.RIP") return {combining_ ? kQuiet : TrapZone::Logged};
+    if (bulletin_ == 0) return {TrapZone::Logged};
     if (open && name == current().name + testing::kReplacementMark) {  // read back to combine
       combining_ = true;
       return {kQuiet};
@@ -139,10 +139,9 @@ class ZoneOracle {
     if (operation.kind == FileOperation::StartReplacing ||
         name == current().name + testing::kReplacementMark) {
       if (combining_) return {kQuiet};
-      return {variant() == BulletinVariant::PlainNode ? TrapZone::PlainNodeBulletin
-                                                      : TrapZone::General};
+      return {variant() == BulletinVariant::PlainNode ? TrapZone::BadFileName : TrapZone::Logged};
     }
-    return {TrapZone::General};
+    return {TrapZone::Logged};
   }
 
  private:
@@ -245,7 +244,7 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
         // A history file that could not be read keeps its old content and the other is committed
         // as usual: the reference for such a failure is a run that cannot open that file at all.
         Folder reference = expected;
-        if (!taken.empty() && taken[0] == TrapZone::PreviousHistory) {
+        if (!taken.empty() && taken[0] == TrapZone::HistoryMissing) {
           lay(scenario.before);
           testing::FaultyFileSystem unreadable(
               testing::failOn(FileOperation::OpenForReading, failed, kind));
@@ -289,7 +288,7 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
           }
         } else if (!taken.empty() && !report.fatal && expectedZones.count(kQuiet) == 0) {
           // The configuration, drop-file and bad-file-name routes show their own message only.
-          bool logs = taken[0] == TrapZone::General || taken[0] == TrapZone::PreviousHistory;
+          bool logs = taken[0] == TrapZone::Logged || taken[0] == TrapZone::HistoryMissing;
           EXPECT_TRUE(!logs || lineCount(after[log]) == 1u) << "an error that was not logged";
         }
         EXPECT_LE(lineCount(after[log]), 1u);

@@ -60,11 +60,9 @@ bool builtOnUnreadableHistory(const Run& run, BulletinVariant variant) {
 
 // The repeat-caller check, the bulletin and its RIP scene; Stop when the run ended on the way.
 Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant) {
-  // A coded bulletin without the node column is checked in the zone of the plain node one.
   TrapZone writeZone =
-      variant == BulletinVariant::PlainNode ? TrapZone::PlainNodeBulletin : TrapZone::General;
-  TrapZone checkZone =
-      variant == BulletinVariant::Coded ? TrapZone::PlainNodeBulletin : TrapZone::General;
+      variant == BulletinVariant::PlainNode ? TrapZone::BadFileName : TrapZone::Logged;
+  TrapZone checkZone = variant == BulletinVariant::Coded ? TrapZone::BadFileName : TrapZone::Logged;
 
   std::string firstLine, secondLine;
   bool repeat = false;
@@ -76,7 +74,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
     return Next::Stop;
   }
   if (repeat) {
-    runStep(run, TrapZone::General, [&] { exitUnchanged(run, ""); });
+    runStep(run, TrapZone::Logged, [&] { exitUnchanged(run, ""); });
     return Next::Stop;
   }
 
@@ -89,7 +87,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
       run.ripText.reset();  // the text went into the bulletin behind its scene
     }
   };
-  if (runStep(run, TrapZone::General, scene) == Next::Stop) return Next::Stop;
+  if (runStep(run, TrapZone::Logged, scene) == Next::Stop) return Next::Stop;
   // Without its scene the text takes the bulletin's place as it is.
   return runStep(run, writeZone, [&] { closeFile(run.ripText); });
 }
@@ -101,6 +99,7 @@ void writeBulletins(Run& run) {
     const OutputFileEntry& entry =
         run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
     BulletinVariant variant = chooseVariant(entry);
+    run.bulletinName = entry.fileName;
     auto reopen = [&] {
       closeAllFiles(run.files);
       FileSystem& fileSystem = run.platform.fileSystem;
@@ -109,14 +108,14 @@ void writeBulletins(Run& run) {
       run.files.readCopy2.emplace(
           reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Node));
     };
-    if (runStep(run, TrapZone::General, reopen) == Next::Stop) return;
+    if (runStep(run, TrapZone::Logged, reopen) == Next::Stop) return;
     if (!builtOnUnreadableHistory(run, variant) && writeEntry(run, entry, variant) == Next::Stop) {
       return;
     }
     ++run.outputFileIndex;
     if (run.outputFileIndex > run.config.outputFileCount) break;
   }
-  runStep(run, TrapZone::General, [&] { commitRun(run); });
+  runStep(run, TrapZone::Logged, [&] { commitRun(run); });
 }
 
 }  // namespace vandrel

@@ -22,13 +22,13 @@ void appendToErrorLog(Run& run, FailureNumber number) {
 Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
   Console& console = run.platform.console;
   switch (zone) {
-    case TrapZone::ConfigOpen:
+    case TrapZone::ConfigurationMissing:
       console.printLine(std::string(kConfigNotFound) + run.configFileName + " !!");
       return Next::Stop;
-    case TrapZone::DropFileCheck:
+    case TrapZone::DropFileMissing:
       console.printLine(kNoDropFile);
       return Next::Stop;
-    case TrapZone::PreviousHistory:
+    case TrapZone::HistoryMissing:
       run.historyMissing = true;
       if (number == FailureNumber::FileNotFound) return Next::GoOn;  // the first run
       // There but unreadable: shown and logged; the other history and its bulletins go on.
@@ -37,17 +37,15 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
       console.printLine(errorLine(number, run.platform.clock));
       appendToErrorLog(run, number);
       return Next::GoOn;
-    case TrapZone::PlainNodeBulletin: {
-      const OutputFileEntry& entry =
-          run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
+    case TrapZone::BadFileName: {
       console.moveCursor(kBadFileName.row, kBadFileName.column);
-      console.printLine(std::string(kBadFileName.text) + entry.fileName + "!!");
+      console.printLine(std::string(kBadFileName.text) + run.bulletinName + "!!");
       discardWorkingCopies(run.platform.fileSystem, run.historyFolder);
       // Then the files still open; the bulletin being written never took the old one's place.
       closeAllFiles(run.files);
       return Next::Stop;
     }
-    case TrapZone::General:
+    case TrapZone::Logged:
       console.printLine(errorLine(number, run.platform.clock));
       closeAllFiles(run.files);
       appendToErrorLog(run, number);
@@ -87,15 +85,8 @@ std::string errorLine(FailureNumber number, Clock& clock) {
          " on " + dateText(now) + "!!";
 }
 
-Next runTrappedStep(Run& run, TrapZone zone, const std::function<Next()>& step,
-                    std::optional<FailureNumber>* failure) {
-  FailureNumber number;
-  try {
-    return step();
-  } catch (...) {
-    number = numberOf(std::current_exception());
-  }
-  if (failure != nullptr) *failure = number;
+Next trapFailure(Run& run, TrapZone zone, std::exception_ptr failure) {
+  FailureNumber number = numberOf(failure);
   run.trapped.push_back(TrappedFailure{zone, number});
   try {
     return takeRoute(run, zone, number);

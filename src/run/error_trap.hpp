@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-#include <optional>
+#include <exception>
 #include <string>
 #include <type_traits>
 
@@ -16,26 +15,24 @@ enum class Next { GoOn, Stop };
 // "Error  53  occurred at hh:mm:ss on mm-dd-yyyy!!", with a fresh reading of the clock.
 std::string errorLine(FailureNumber number, Clock& clock);
 
-// Runs one step of the given zone. A failure goes to the error trap, whose route decides
-// whether the run goes on; failure, when given, receives the failure number then.
-Next runTrappedStep(Run& run, TrapZone zone, const std::function<Next()>& step,
-                    std::optional<FailureNumber>* failure);
+// The error trap: takes the route of the zone for the failure being handled, and says whether
+// the run goes on.
+Next trapFailure(Run& run, TrapZone zone, std::exception_ptr failure);
 
-// The same for a step that returns Next, or nothing when it never ends the run by itself.
+// Runs one step, which returns Next or, when it never ends the run by itself, nothing. A failure
+// goes to the error trap, whose route decides whether the run goes on; run.trapped records it.
 template <typename Step>
-Next runStep(Run& run, TrapZone zone, Step&& step,
-             std::optional<FailureNumber>* failure = nullptr) {
-  return runTrappedStep(
-      run, zone,
-      [&step]() -> Next {
-        if constexpr (std::is_void_v<decltype(step())>) {
-          step();
-          return Next::GoOn;
-        } else {
-          return step();
-        }
-      },
-      failure);
+Next runStep(Run& run, TrapZone zone, Step&& step) {
+  try {
+    if constexpr (std::is_void_v<decltype(step())>) {
+      step();
+      return Next::GoOn;
+    } else {
+      return step();
+    }
+  } catch (...) {
+    return trapFailure(run, zone, std::current_exception());
+  }
 }
 
 }  // namespace vandrel

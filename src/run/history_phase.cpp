@@ -7,39 +7,48 @@ namespace vandrel {
 
 namespace {
 
+// How a step that reads the previous history ended: read, given up on (the trap took its
+// failure and the run goes on without the rest of that history), or the run ended.
+enum class Read { Done, GivenUp, RunEnded };
+
+template <typename Step>
+Read readingStep(Run& run, Step&& step) {
+  std::size_t trappedBefore = run.trapped.size();
+  if (runStep(run, TrapZone::HistoryMissing, step) == Next::Stop) return Read::RunEnded;
+  return run.trapped.size() == trappedBefore ? Read::Done : Read::GivenUp;
+}
+
 // Reading the previous history takes the history's own route when it fails; writing the working
 // copy is a failure like any other, so a full disk never passes for an unreadable history.
 Next copyPreviousHistory(Run& run, HistoryPair pair) {
   run.historyBeingRead = pair;
-  std::optional<FailureNumber> failure;
-  FileSystem& fileSystem = run.platform.fileSystem;
-  if (runStep(
-          run, TrapZone::PreviousHistory,
-          [&] {
-            (pair == HistoryPair::Plain ? run.files.history1 : run.files.history2)
-                .emplace(openPreviousHistory(fileSystem, run.historyFolder, pair));
-          },
-          &failure) == Next::Stop) {
-    return Next::Stop;
-  }
-  if (failure) return Next::GoOn;
   bool plain = pair == HistoryPair::Plain;
+  Read opened = readingStep(run, [&] {
+    (plain ? run.files.history1 : run.files.history2)
+        .emplace(openPreviousHistory(run.platform.fileSystem, run.historyFolder, pair));
+  });
+  if (opened != Read::Done) return opened == Read::RunEnded ? Next::Stop : Next::GoOn;
   TextReader& history = plain ? *run.files.history1 : *run.files.history2;
   TextWriter& copy = plain ? *run.files.workingCopy1 : *run.files.workingCopy2;
   double lines = 1;
   for (;;) {
     // The entries fill the working copy's buffer as they are read; writing the buffer out is a
     // step of its own, once a buffer.
-    std::optional<std::string_view> entry;
-    auto fill = [&] {
-      while ((entry = nextOlderEntry(history, run.config.numKeep, lines))) {
-        if (!copy.bufferTextLine(*entry)) return;
+    std::string_view left;  // an entry the full buffer had no room for
+    bool more = false;
+    Read filled = readingStep(run, [&] {
+      while (std::optional<std::string_view> entry =
+                 nextOlderEntry(history, run.config.numKeep, lines)) {
+        if (!copy.bufferTextLine(*entry)) {
+          left = *entry;
+          more = true;
+          return;
+        }
       }
-    };
-    if (runStep(run, TrapZone::PreviousHistory, fill, &failure) == Next::Stop) return Next::Stop;
-    if (failure) return Next::GoOn;
-    if (!entry) return Next::GoOn;
-    if (runStep(run, TrapZone::General, [&] { copy.writeTextLine(*entry); }) == Next::Stop) {
+    });
+    if (filled != Read::Done) return filled == Read::RunEnded ? Next::Stop : Next::GoOn;
+    if (!more) return Next::GoOn;
+    if (runStep(run, TrapZone::Logged, [&] { copy.writeTextLine(left); }) == Next::Stop) {
       return Next::Stop;
     }
   }
@@ -48,7 +57,7 @@ Next copyPreviousHistory(Run& run, HistoryPair pair) {
 }  // namespace
 
 Next buildWorkingCopies(Run& run) {
-  if (runStep(run, TrapZone::General, [&] {
+  if (runStep(run, TrapZone::Logged, [&] {
         run.entries = formatHistoryEntries(run.caller, run.platform.clock);
         FileSystem& fileSystem = run.platform.fileSystem;
         run.files.workingCopy1.emplace(

@@ -17,8 +17,14 @@
 
 namespace vandrel {
 
-// Every step of the run belongs to one zone, which picks the trap's route when it fails.
-enum class TrapZone { ConfigOpen, DropFileCheck, PreviousHistory, PlainNodeBulletin, General };
+// Every step of the run belongs to one zone, named by the route the trap takes when it fails.
+enum class TrapZone {
+  ConfigurationMissing,  // "Input file not found: NAME !!"
+  DropFileMissing,       // "You MUST run Vandrel from the directory where DOOR.SYS is located!"
+  HistoryMissing,        // quiet for a history that is not there, else shown and logged; goes on
+  BadFileName,           // "Bad File Name:  NAME!!", the working copies deleted, nothing logged
+  Logged,                // the error line shown and appended to the log
+};
 
 // A failure the error trap took, with the zone of the step that failed.
 struct TrappedFailure {
@@ -47,6 +53,8 @@ struct Run {
   // until the configuration has been read whole, then the folder HISTORYDIR= names, if any.
   std::string historyFolder;
   std::string writingStatus;
+  // The bulletin the bulletin phase is at, as the bad-file-name route names it.
+  std::string bulletinName;
   bool historyMissing = false;  // set once a previous history could not be read
   int outputFileIndex = 0;
   Configuration config;

@@ -75,27 +75,27 @@ Next readCallerPhase(Run& run) {
 
 void runSequence(Run& run, std::string_view commandTail) {
   Platform& platform = run.platform;
-  if (runStep(run, TrapZone::General, [&] {
+  if (runStep(run, TrapZone::Logged, [&] {
         run.configFileName = configFileNameFrom(commandTail);
         run.outputFileIndex = 0;
       }) == Next::Stop) {
     return;
   }
-  if (runStep(run, TrapZone::ConfigOpen, [&] {
+  if (runStep(run, TrapZone::ConfigurationMissing, [&] {
         run.files.configFile.emplace(platform.fileSystem.openForReading(run.configFileName));
       }) == Next::Stop) {
     return;
   }
-  if (runStep(run, TrapZone::DropFileCheck, [&] {
+  if (runStep(run, TrapZone::DropFileMissing, [&] {
         platform.fileSystem.openForReading(std::string(kDropFileName));
         setUpScreen(platform.console);
       }) == Next::Stop) {
     return;
   }
-  if (runStep(run, TrapZone::General, [&] { return readConfigurationPhase(run); }) == Next::Stop) {
+  if (runStep(run, TrapZone::Logged, [&] { return readConfigurationPhase(run); }) == Next::Stop) {
     return;
   }
-  if (runStep(run, TrapZone::General, [&] {
+  if (runStep(run, TrapZone::Logged, [&] {
         run.outputFileIndex = 1;
         showScreenText(platform.console, kConfigRead);
         showScreenText(platform.console, kReadingCaller);
