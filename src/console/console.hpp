@@ -14,7 +14,6 @@ class Console {
   virtual ~Console() = default;
   // Every cell becomes a blank in the colour in force; cursor to row 1, column 1.
   virtual void clearScreen() = 0;
-  virtual void setTextMode() = 0;
   // Foreground 0 to 15, plus 16 for blinking; background 0 to 7.
   virtual void setColour(int foreground, int background) = 0;
   virtual void moveCursor(int row, int column) = 0;

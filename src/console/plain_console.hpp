@@ -16,7 +16,6 @@ class PlainConsole : public Console {
   explicit PlainConsole(std::FILE* out) : out_(out) {}
 
   void clearScreen() override;
-  void setTextMode() override {}
   void setColour(int, int) override {}
   void moveCursor(int row, int column) override;
   void printText(std::string_view text) override;

@@ -22,7 +22,6 @@ struct Cell {
 class ScreenGrid : public Console {
  public:
   void clearScreen() override;
-  void setTextMode() override {}
   void setColour(int foreground, int background) override;
   void moveCursor(int row, int column) override;
   void printText(std::string_view text) override;

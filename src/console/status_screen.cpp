@@ -6,6 +6,9 @@
 
 namespace vandrel {
 
+namespace {
+
+// The double-line frame and the title, in bright white on blue; leaves that colour in force.
 void drawFrame(Console& console) {
   console.setColour(kBrightWhite, kBlue);
   for (int row = 1; row <= 22; ++row) {
@@ -27,9 +30,10 @@ void drawFrame(Console& console) {
   console.printText(kTitle.text);
 }
 
+}  // namespace
+
 void setUpScreen(Console& console) {
   console.clearScreen();
-  console.setTextMode();
   drawFrame(console);
   showScreenText(console, kReadingConfig);
 }

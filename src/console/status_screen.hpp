@@ -7,9 +7,6 @@
 
 namespace vandrel {
 
-// The double-line frame and the title, in bright white on blue; leaves that colour in force.
-void drawFrame(Console& console);
-
 // Clears the console and draws the frame: the first thing the status screen shows.
 void setUpScreen(Console& console);
 

@@ -26,7 +26,6 @@ class TerminalConsole : public Console {
   TerminalConsole(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
 
   void clearScreen() override;
-  void setTextMode() override {}
   void setColour(int foreground, int background) override;
   void moveCursor(int row, int column) override;
   void printText(std::string_view text) override;

@@ -7,7 +7,6 @@ enum class FailureNumber : int {
   BadArgument = 5,           // an argument out of range, such as a negative count of blanks
   OutOfMemory = 7,           // not enough memory
   IndexOutOfRange = 9,       // a 100th entry in a table of 99 slots
-  OutOfStringSpace = 14,     // no room left for text values
   BadFileNameOrNumber = 52,  // an empty file name
   FileNotFound = 53,         // opening a missing file for reading, or deleting one
   DeviceIo = 57,             // device input/output error, and anything unrecognised

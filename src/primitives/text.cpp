@@ -109,11 +109,6 @@ std::string firstCharacters(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, n));
 }
 
-std::string lastCharacters(std::string_view text, std::size_t n) {
-  if (n >= text.size()) return std::string(text);
-  return std::string(text.substr(text.size() - n));
-}
-
 std::string spaces(long long n) {
   return repeatCharacter(n, ' ');
 }

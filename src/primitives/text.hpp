@@ -19,7 +19,6 @@ double parseNumber(std::string_view text);
 // Characters at positions a to a + n - 1; fewer when the text ends first.
 std::string charactersFrom(std::string_view text, std::size_t a, std::size_t n);
 std::string firstCharacters(std::string_view text, std::size_t n);
-std::string lastCharacters(std::string_view text, std::size_t n);
 
 // n spaces, or n copies of a character; a negative n fails with BadArgument.
 std::string spaces(long long n);

@@ -54,8 +54,6 @@ TEST(CuttingOperations, StopAtTheEndOfTheText) {
   EXPECT_EQ(charactersFrom(line, 1, 3), "BBS");
   EXPECT_EQ(firstCharacters("abc", 5), "abc");
   EXPECT_EQ(firstCharacters("abcdef", 2), "ab");
-  EXPECT_EQ(lastCharacters("abcdef", 4), "cdef");
-  EXPECT_EQ(lastCharacters("ab", 4), "ab");
 }
 
 TEST(Padding, NegativeCountFailsWithFive) {

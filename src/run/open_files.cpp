@@ -11,16 +11,12 @@ void closeFile(std::optional<TextWriter>& file) {
   writer.close();
 }
 
-void closeFile(std::optional<TextReader>& file) {
-  file.reset();
-}
-
 void closeAllFiles(OpenFiles& files) {
-  closeFile(files.configFile);
-  closeFile(files.history1);
-  closeFile(files.history2);
-  closeFile(files.readCopy1);
-  closeFile(files.readCopy2);
+  files.configFile.reset();
+  files.history1.reset();
+  files.history2.reset();
+  files.readCopy1.reset();
+  files.readCopy2.reset();
   std::optional<Failure> first;
   for (auto* writer : {&files.workingCopy1, &files.workingCopy2}) {
     try {

@@ -17,9 +17,8 @@ struct OpenFiles {
   std::optional<TextReader> readCopy2;     // "KELVORIN.TP2" read back for a bulletin
 };
 
-// Closes one file; written data reaches the disk.
+// Closes one file being written, if it is open; written data reaches its place.
 void closeFile(std::optional<TextWriter>& file);
-void closeFile(std::optional<TextReader>& file);
 
 // Closes every open file, all of them even when one fails; the first failure is thrown after.
 void closeAllFiles(OpenFiles& files);
