@@ -4,15 +4,24 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test test-sanitize test-windows test-package demo fuzz bench install package clean
+.PHONY: all build release test test-sanitize test-windows test-package demo fuzz bench install \
+	package clean
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# Configured once per build type: another BUILD_TYPE configures the folder anew.
+$(BUILD_DIR)/.configured-$(BUILD_TYPE):
 	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	rm -f $(BUILD_DIR)/.configured-*
+	touch $@
 
-build: $(BUILD_DIR)/CMakeCache.txt
+build: $(BUILD_DIR)/.configured-$(BUILD_TYPE)
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+# The program alone, optimised, without the tests: what the package and the benchmark use.
+release:
+	cmake -S . -B build-release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-release --parallel $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS)
@@ -29,13 +38,11 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # A Debian package of the program and its manual page, in build-release/.
-package:
-	cmake -S . -B build-release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-release --parallel $(JOBS)
+package: release
 	cd build-release && cpack -G DEB
 
 # The package installed into a scratch root.
-test-package:
+test-package: package
 	scripts/test-package.sh
 
 # vandrel.exe cross-built with mingw-w64, its end-to-end tests run under wine.
@@ -48,9 +55,7 @@ fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Times whole runs over large histories against plain cat commands (see bench/bench.py).
-bench:
-	cmake -S . -B build-release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-release --parallel $(JOBS)
+bench: release
 	python3 bench/bench.py build-release/vandrel
 
 demo: build

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the .deb, installs it into a scratch root with dpkg, and checks what it installed.
+# Installs the .deb that `make package` made into a scratch root with dpkg, and checks what it
+# installed; `make test-package` makes the package first.
 set -euo pipefail
 root_dir=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root_dir"
-make package >/dev/null
-deb=$(ls -t build-release/vandrel_*.deb | head -n 1)
+deb=$(ls -t build-release/vandrel_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || { echo "no package in build-release/: run make package first"; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"

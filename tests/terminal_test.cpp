@@ -80,7 +80,7 @@ TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
             "│" + std::string(13, ' ') + "Writing File B.TXT" + std::string(47, ' ') + "│");
   EXPECT_EQ(screen[20], "│" + std::string(34, ' ') + "All done!" + std::string(35, ' ') + "│");
   EXPECT_EQ(screen[21], "╘" + repeat(78, "═") + "╛");
-  for (int row = 1; row <= 19; ++row) {
+  for (std::size_t row = 1; row <= 19; ++row) {
     if (row == 3 || row == 7 || row == 11) continue;
     EXPECT_EQ(screen[row], "│" + std::string(78, ' ') + "│") << "row " << row + 1;
   }

@@ -19,8 +19,8 @@ void ScreenGrid::moveCursor(int row, int column) {
 }
 
 void ScreenGrid::scroll() {
-  for (int row = 0; row + 1 < kRows; ++row) cells_[row] = cells_[row + 1];
-  cells_[kRows - 1].fill(Cell{' ', foreground_, background_});
+  for (std::size_t row = 0; row + 1 < cells_.size(); ++row) cells_[row] = cells_[row + 1];
+  cells_.back().fill(Cell{' ', foreground_, background_});
 }
 
 void ScreenGrid::printText(std::string_view text) {
@@ -30,7 +30,7 @@ void ScreenGrid::printText(std::string_view text) {
   }
   for (char c : text) {
     if (placeNextCharacter(cursor_)) scroll();
-    cells_[cursor_.row - 1][cursor_.column - 1] = Cell{c, foreground_, background_};
+    at(cursor_.row, cursor_.column) = Cell{c, foreground_, background_};
     ++cursor_.column;
   }
 }

@@ -29,7 +29,7 @@ class ScreenGrid : public Console {
   void printFrame(std::string_view text) override { printText(text); }
   void resetAttributes() override {}
 
-  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell& cell(int row, int column) const { return at(row, column); }
   // The characters of one row, or of columns from to to of it.
   std::string rowText(int row) const;
   std::string textAt(int row, int column, std::size_t length) const;
@@ -38,6 +38,11 @@ class ScreenGrid : public Console {
   const std::string& unplacedOutput() const { return unplaced_; }
 
  private:
+  // The cell of a row and column counted from 1.
+  Cell& at(int row, int column) { return cells_[index(row)][index(column)]; }
+  const Cell& at(int row, int column) const { return cells_[index(row)][index(column)]; }
+  static std::size_t index(int counted) { return static_cast<std::size_t>(counted - 1); }
+
   void scroll();
 
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
