@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "primitives/failure.hpp"
 #include "primitives/text.hpp"
@@ -12,21 +11,6 @@
 namespace vandrel {
 namespace {
 
-class BytesFile : public ReadableFile {
- public:
-  explicit BytesFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t at_ = 0;
-};
-
 struct Read {
   ConfigurationEnd end;
   Configuration config;
@@ -34,7 +18,7 @@ struct Read {
 };
 
 Read readText(const std::string& bytes) {
-  TextReader reader(std::make_unique<BytesFile>(bytes));
+  TextReader reader(std::make_unique<testing::BytesFile>(bytes));
   Read result;
   result.end = readConfiguration(reader, result.config, result.unknownLine);
   return result;

@@ -71,30 +71,21 @@ std::string listOf(int items) {
   return list;
 }
 
-FailureNumber failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number;
-  }
-  return FailureNumber::BadArgument;
-}
-
 TEST(Tables, HoldNinetyNineEntriesAndFailWithNineOnTheHundredth) {
   Configuration config;
   parseExcludeLine(listOf(99), config);
   EXPECT_EQ(config.excludeCount, 99);
   parseExcludeLine(listOf(99) + ",", config);
   EXPECT_EQ(config.excludeCount, 99) << "a trailing comma adds no entry";
-  EXPECT_EQ(failureOf([&] { parseExcludeLine(listOf(100), config); }),
-            FailureNumber::IndexOutOfRange);
+  testing::expectFailure(FailureNumber::IndexOutOfRange,
+                         [&] { parseExcludeLine(listOf(100), config); });
 
   Configuration outputs;
   for (int i = 0; i < 99; ++i) parseOutputFileLine("OUTFILE=B.TXT", outputs);
   EXPECT_EQ(outputs.outputFileCount, 99);
   parseOutputFileLine("OUTFILE=", outputs);
-  EXPECT_EQ(failureOf([&] { parseOutputFileLine("OUTFILE=B.TXT", outputs); }),
-            FailureNumber::IndexOutOfRange);
+  testing::expectFailure(FailureNumber::IndexOutOfRange,
+                         [&] { parseOutputFileLine("OUTFILE=B.TXT", outputs); });
   EXPECT_EQ(outputs.outputFileCount, 99);
 }
 

@@ -57,12 +57,8 @@ TEST(FormatHistoryEntries, TooLongNameOrNodeFailsWithFive) {
   testing::FixedClock clock;
   for (const CallerRecord& caller :
        {CallerRecord{"1", std::string(29, 'n'), "", ""}, CallerRecord{"1234567", "Ada", "", ""}}) {
-    try {
-      formatHistoryEntries(caller, clock);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number, FailureNumber::BadArgument);
-    }
+    testing::expectFailure(FailureNumber::BadArgument,
+                           [&] { formatHistoryEntries(caller, clock); });
   }
 }
 

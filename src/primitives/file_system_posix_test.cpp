@@ -12,16 +12,6 @@ namespace {
 using testing::readFile;
 using testing::writeFile;
 
-FailureNumber failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number;
-  }
-  ADD_FAILURE() << "no failure";
-  return FailureNumber::DeviceIo;
-}
-
 std::string firstLine(FileSystem& fileSystem, const std::string& name) {
   TextReader reader(fileSystem.openForReading(name));
   return reader.readTextLine();
@@ -54,23 +44,25 @@ TEST_F(PosixFileSystemTest, FindsNamesInAnyCaseAndTakesBothSeparators) {
 TEST_F(PosixFileSystemTest, MapsSystemErrorsToFailureNumbers) {
   writeFile(folder.file("plain"), "x");
   ::mkdir(folder.file("folder").c_str(), 0755);
-  EXPECT_EQ(failureOf([&] { fileSystem->openForReading("missing"); }), FailureNumber::FileNotFound);
-  EXPECT_EQ(failureOf([&] { fileSystem->openForReading("nowhere/file"); }),
-            FailureNumber::PathNotFound);
-  EXPECT_EQ(failureOf([&] { fileSystem->createForWriting("nowhere/file"); }),
-            FailureNumber::PathNotFound);
-  EXPECT_EQ(failureOf([&] { fileSystem->openForReading("plain/file"); }),
-            FailureNumber::PathNotFound);
-  EXPECT_EQ(failureOf([&] { fileSystem->openForReading("folder"); }),
-            FailureNumber::PathFileAccess);
-  EXPECT_EQ(failureOf([&] { fileSystem->createForWriting("folder"); }),
-            FailureNumber::PathFileAccess);
-  EXPECT_EQ(failureOf([&] { fileSystem->openForReading(""); }), FailureNumber::BadFileNameOrNumber);
-  EXPECT_EQ(failureOf([&] { fileSystem->createForWriting(std::string(300, 'n')); }),
-            FailureNumber::BadFileName);
-  EXPECT_EQ(failureOf([&] { fileSystem->createForWriting("C:\\BBS\\BULL1.TXT"); }),
-            FailureNumber::PathNotFound);
-  EXPECT_EQ(failureOf([&] { fileSystem->deleteFile("missing"); }), FailureNumber::FileNotFound);
+  testing::expectFailure(FailureNumber::FileNotFound,
+                         [&] { fileSystem->openForReading("missing"); });
+  testing::expectFailure(FailureNumber::PathNotFound,
+                         [&] { fileSystem->openForReading("nowhere/file"); });
+  testing::expectFailure(FailureNumber::PathNotFound,
+                         [&] { fileSystem->createForWriting("nowhere/file"); });
+  testing::expectFailure(FailureNumber::PathNotFound,
+                         [&] { fileSystem->openForReading("plain/file"); });
+  testing::expectFailure(FailureNumber::PathFileAccess,
+                         [&] { fileSystem->openForReading("folder"); });
+  testing::expectFailure(FailureNumber::PathFileAccess,
+                         [&] { fileSystem->createForWriting("folder"); });
+  testing::expectFailure(FailureNumber::BadFileNameOrNumber,
+                         [&] { fileSystem->openForReading(""); });
+  testing::expectFailure(FailureNumber::BadFileName,
+                         [&] { fileSystem->createForWriting(std::string(300, 'n')); });
+  testing::expectFailure(FailureNumber::PathNotFound,
+                         [&] { fileSystem->createForWriting("C:\\BBS\\BULL1.TXT"); });
+  testing::expectFailure(FailureNumber::FileNotFound, [&] { fileSystem->deleteFile("missing"); });
 }
 
 TEST_F(PosixFileSystemTest, MoveOverReplacesTheTargetWhole) {

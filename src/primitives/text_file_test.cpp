@@ -11,25 +11,8 @@
 namespace vandrel {
 namespace {
 
-// Serves bytes in pieces of a chosen size, so lines cross buffer refills.
-class PieceFile : public ReadableFile {
- public:
-  PieceFile(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-  std::size_t read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min({size, piece_, bytes_.size() - at_});
-    std::memcpy(buffer, bytes_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t piece_;
-  std::size_t at_ = 0;
-};
-
 std::vector<std::string> readAll(const std::string& bytes, std::size_t piece = 1 << 20) {
-  TextReader reader(std::make_unique<PieceFile>(bytes, piece));
+  TextReader reader(std::make_unique<testing::BytesFile>(bytes, piece));
   std::vector<std::string> lines;
   while (!reader.atEndOfFile()) lines.push_back(reader.readTextLine());
   return lines;
@@ -81,19 +64,14 @@ TEST(ReadTextLine, LongLinesHaveNoLimitAndCrossRefills) {
 }
 
 TEST(ReadTextLine, ReadingAtTheEndFailsWith62) {
-  TextReader reader(std::make_unique<PieceFile>("A", 10));
+  TextReader reader(std::make_unique<testing::BytesFile>("A", 10));
   EXPECT_EQ(reader.readTextLine(), "A");
   EXPECT_TRUE(reader.atEndOfFile());
-  try {
-    reader.readTextLine();
-    FAIL() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, FailureNumber::ReadPastEnd);
-  }
+  testing::expectFailure(FailureNumber::ReadPastEnd, [&] { reader.readTextLine(); });
 }
 
 TEST(ReadChunk, StopsAtCtrlZ) {
-  TextReader reader(std::make_unique<PieceFile>("scene\r\n\x1Atrailer", 4));
+  TextReader reader(std::make_unique<testing::BytesFile>("scene\r\n\x1Atrailer", 4));
   std::string all;
   for (auto chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) all += chunk;
   EXPECT_EQ(all, "scene\r\n");
