@@ -34,7 +34,7 @@ TEST_F(ExtremeInputs, AHundredMegabyteHistoryLineIsCarriedOverWhole) {
   EXPECT_NE(result.output.find("All done!"), std::string::npos) << result.output;
   std::string plain = readFile(folder.file("KELVORIN.1"));
   EXPECT_EQ(plain,
-            "Ada Lovelace                09:05   03-07  Media, PA\r\n" + huge + "\r\nlast\r\n");
+            testing::kAdaPlainEntry + "\r\n" + huge + "\r\nlast\r\n");
   std::string bulletin = readFile(folder.file("A.TXT"));
   ASSERT_GT(bulletin.size(), plain.size());
   EXPECT_EQ(bulletin.substr(bulletin.size() - plain.size()), plain)

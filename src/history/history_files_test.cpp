@@ -15,8 +15,6 @@ using testing::crlf;
 using testing::FileOperation;
 using testing::RunTest;
 
-const std::string kPlainNew = "Ada Lovelace                09:05   03-07  Media, PA";
-const std::string kNodeNew = "Ada Lovelace                09:05   03-07   2     Media, PA";
 
 std::vector<std::string> numbered(const std::string& prefix, int count) {
   std::vector<std::string> lines;
@@ -60,13 +58,13 @@ TEST_F(HistoryFiles, NumKeepBoundsEachFileOnItsOwn) {
     writeHistories(c.historyLines, c.historyLines);
     runWith(c.numKeep);
     auto older = numbered("plain ", c.resultLines - 1);
-    EXPECT_EQ(file("KELVORIN.1"), crlf(withNew(kPlainNew, older)));
-    EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(kNodeNew, numbered("node ", c.resultLines - 1))));
+    EXPECT_EQ(file("KELVORIN.1"), crlf(withNew(testing::kAdaPlainEntry, older)));
+    EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(testing::kAdaNodeEntry, numbered("node ", c.resultLines - 1))));
   }
   writeHistories(3, 7);
   runWith("NUMKEEP=5");
-  EXPECT_EQ(file("KELVORIN.1"), crlf(withNew(kPlainNew, numbered("plain ", 3))));
-  EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(kNodeNew, numbered("node ", 4))));
+  EXPECT_EQ(file("KELVORIN.1"), crlf(withNew(testing::kAdaPlainEntry, numbered("plain ", 3))));
+  EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(testing::kAdaNodeEntry, numbered("node ", 4))));
 }
 
 TEST_F(HistoryFiles, LinesPassThroughUnchangedUpToACtrlZ) {
@@ -75,26 +73,26 @@ TEST_F(HistoryFiles, LinesPassThroughUnchangedUpToACtrlZ) {
                      "kept\r\n\x1A"
                      "dropped\r\n");
   runWith("");
-  EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew, "", "any, layout", "last without end"}));
-  EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew, "kept"}));
+  EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry, "", "any, layout", "last without end"}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry, "kept"}));
 }
 
 TEST_F(HistoryFiles, FirstRunAndEmptyHistoriesStartWithTheNewEntry) {
   runWith("");
-  EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew}));
-  EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew}));
+  EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
   writeHistories(0, 0);
   runWith("");
-  EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew}));
-  EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew}));
+  EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
   EXPECT_FALSE(exists("KELVORIN.ERR"));
 }
 
 TEST_F(HistoryFiles, AMissingHistoryFileCountsAsEmptyAndTheOtherIsStillCopied) {
   testing::writeFile(folder.file("KELVORIN.2"), crlf({"node 1", "node 2"}));
   runWith("");
-  EXPECT_EQ(file("KELVORIN.1"), crlf({kPlainNew}));
-  EXPECT_EQ(file("KELVORIN.2"), crlf({kNodeNew, "node 1", "node 2"}));
+  EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry, "node 1", "node 2"}));
   EXPECT_FALSE(exists("KELVORIN.ERR"));
 }
 
@@ -123,8 +121,8 @@ TEST_F(HistoryFiles, AnUnreadableHistoryIsReportedAndKeepsItselfAndItsBulletins)
     run();
     EXPECT_EQ(file(c.history), old);
     std::string other = std::string(c.history) == "KELVORIN.1" ? "KELVORIN.2" : "KELVORIN.1";
-    EXPECT_EQ(file(other), other == "KELVORIN.1" ? crlf(withNew(kPlainNew, numbered("plain ", 3)))
-                                                 : crlf(withNew(kNodeNew, numbered("node ", 3))));
+    EXPECT_EQ(file(other), other == "KELVORIN.1" ? crlf(withNew(testing::kAdaPlainEntry, numbered("plain ", 3)))
+                                                 : crlf(withNew(testing::kAdaNodeEntry, numbered("node ", 3))));
     EXPECT_EQ(file(c.keptBulletin), std::string("old ") + c.keptBulletin[0] + "\r\n");
     EXPECT_NE(file(c.newBulletin).find("Ada Lovelace"), std::string::npos);
     EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");

@@ -16,8 +16,6 @@ using testing::crlf;
 using testing::FileOperation;
 using testing::RunTest;
 
-const std::string kNewPlain = "Ada Lovelace                09:05   03-07  Media, PA";
-const std::string kNewNode = "Ada Lovelace                09:05   03-07   2     Media, PA";
 const std::vector<std::string> kOldPlain = {
     "Grace Hopper                21:14   03-06  Arlington, VA",
     "",
@@ -79,7 +77,7 @@ class Bulletins : public RunTest {
   // The new caller, then the old ones; an empty line further down is listed too.
   std::vector<std::string> listed(bool node) {
     std::vector<std::string> lines = node ? kOldNode : kOldPlain;
-    lines.insert(lines.begin(), node ? kNewNode : kNewPlain);
+    lines.insert(lines.begin(), node ? testing::kAdaNodeEntry : testing::kAdaPlainEntry);
     return lines;
   }
 };
@@ -120,7 +118,7 @@ TEST_F(Bulletins, TitleBoxFitsEmptyAndFullNames) {
     run();
     Expected expected{true,       false, false,
                       false,      name,  name.empty() ? 31 : name.size() == 50 ? 6 : 28,
-                      {kNewPlain}};
+                      {testing::kAdaPlainEntry}};
     EXPECT_EQ(file("B.TXT"), expected.text());
   }
 }
@@ -139,8 +137,8 @@ TEST_F(Bulletins, StatusLinesShowWhileEachBulletinIsWritten) {
 }
 
 TEST_F(Bulletins, RepeatCallerLeavesEverythingAsItWas) {
-  testing::writeFile(folder.file("KELVORIN.1"), crlf({kNewPlain.substr(0, 24) + "other columns"}));
-  testing::writeFile(folder.file("KELVORIN.2"), crlf({kNewNode}));
+  testing::writeFile(folder.file("KELVORIN.1"), crlf({testing::kAdaPlainEntry.substr(0, 24) + "other columns"}));
+  testing::writeFile(folder.file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
   testing::writeFile(folder.file("B.TXT"), "old bulletin\r\n");
   writeConfig({"OUTFILE=B.TXT"});
   writeCaller("Ada Lovelace");
@@ -158,31 +156,31 @@ TEST_F(Bulletins, NamesDifferingInCaseAreDifferentCallers) {
   writeConfig({"OUTFILE=B.TXT"});
   writeCaller("Ada Lovelace");
   run();
-  EXPECT_EQ(file("KELVORIN.1"), crlf({kNewPlain, "ADA LOVELACE                09:00   03-07  X"}));
+  EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry, "ADA LOVELACE                09:00   03-07  X"}));
 }
 
 TEST_F(Bulletins, RepeatFoundOnlyAtALaterBulletinKeepsTheEarlierOnes) {
   testing::writeFile(folder.file("KELVORIN.1"), crlf(kOldPlain));
-  testing::writeFile(folder.file("KELVORIN.2"), crlf({kNewNode}));
+  testing::writeFile(folder.file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
   writeConfig({"OUTFILE=A.TXT", "OUTFILE=B.TXT /NODE"});
   writeCaller("Ada Lovelace");
   run();
   EXPECT_TRUE(exists("A.TXT"));
   EXPECT_FALSE(exists("B.TXT"));
   EXPECT_EQ(file("KELVORIN.1"), crlf(kOldPlain));
-  EXPECT_EQ(file("KELVORIN.2"), crlf({kNewNode}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
   EXPECT_FALSE(exists("KELVORIN.TP1"));
 }
 
 TEST_F(Bulletins, MissingHistorySkipsTheCheckAndListsEveryLine) {
   // KELVORIN.1 is missing, so the node history's top caller is not compared.
-  testing::writeFile(folder.file("KELVORIN.2"), crlf({kNewNode, "", "Z"}));
+  testing::writeFile(folder.file("KELVORIN.2"), crlf({testing::kAdaNodeEntry, "", "Z"}));
   writeConfig({"OUTFILE=B.TXT /NODE"});
   writeCaller("Ada Lovelace");
   run();
-  Expected expected{false, true, false, false, "", 31, {kNewNode, kNewNode, "", "Z"}};
+  Expected expected{false, true, false, false, "", 31, {testing::kAdaNodeEntry, testing::kAdaNodeEntry, "", "Z"}};
   EXPECT_EQ(file("B.TXT"), expected.text());
-  EXPECT_EQ(file("KELVORIN.2"), crlf({kNewNode, kNewNode, "", "Z"}));
+  EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry, testing::kAdaNodeEntry, "", "Z"}));
 }
 
 TEST_F(Bulletins, AnEmptyTopLineOfTheHistoryIsLeftOut) {
@@ -191,9 +189,9 @@ TEST_F(Bulletins, AnEmptyTopLineOfTheHistoryIsLeftOut) {
   writeConfig({"OUTFILE=B.TXT /@CODE"});
   writeCaller("Ada Lovelace");
   run();
-  Expected expected{true, false, false, false, "", 31, {kNewPlain, "Z"}};
+  Expected expected{true, false, false, false, "", 31, {testing::kAdaPlainEntry, "Z"}};
   EXPECT_EQ(file("B.TXT"), expected.text());
-  EXPECT_EQ(file("KELVORIN.1"), crlf({kNewPlain, "", "Z"}));
+  EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry, "", "Z"}));
 }
 
 TEST_F(Bulletins, EmptyFileNameTakesTheGeneralRoute) {

@@ -80,9 +80,8 @@ TEST_F(RunSequence, CommitReplacesHistoriesAndEndsWithAllDone) {
   EXPECT_EQ(screen.cursor().row, 23);
   EXPECT_EQ(screen.cursor().column, 1);
   EXPECT_EQ(keys.waits, 1);
-  std::string name = "Ada Lovelace                ";
-  EXPECT_EQ(file("KELVORIN.1"), name + "09:05   03-07  Media, PA\r\n");
-  EXPECT_EQ(file("KELVORIN.2"), name + "09:05   03-07   2     Media, PA\r\n");
+  EXPECT_EQ(file("KELVORIN.1"), testing::kAdaPlainEntry + "\r\n");
+  EXPECT_EQ(file("KELVORIN.2"), testing::kAdaNodeEntry + "\r\n");
   EXPECT_FALSE(exists("KELVORIN.TP1"));
   EXPECT_FALSE(exists("KELVORIN.TP2"));
   EXPECT_FALSE(exists("KELVORIN.ERR"));
