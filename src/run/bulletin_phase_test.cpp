@@ -27,46 +27,58 @@ const std::vector<std::string> kOldNode = {
     "Alan Turing                 19:02   03-06   1     Wilmslow",
 };
 
-std::string times(int n, const std::string& piece) {
-  std::string text;
-  for (int i = 0; i < n; ++i) text += piece;
-  return text;
+std::string rule(std::size_t width, char c) {
+  return std::string(width, c);
 }
 
-// The expected bulletin, spelled out from the layout of each form.
-struct Expected {
-  bool coded, node, cls, pause;
-  std::string bbsName;
-  int indent;
-  std::vector<std::string> data;
-
-  std::string text() const {
-    std::string open = coded ? "@1F@" : "", close = coded ? "@0F@" : "";
-    std::string pad(static_cast<std::size_t>(indent), ' ');
-    std::string rule = times(static_cast<int>(bbsName.size()) + 18, "\xC4");
-    std::vector<std::string> lines;
-    if (cls) lines.push_back("@CLS@");
-    lines.push_back("");
-    lines.push_back(pad + open + "\xDA" + rule + "\xBF" + close);
-    lines.push_back(pad + open + "\xB3 Last Callers to " + bbsName + " \xB3" + close);
-    lines.push_back(pad + open + "\xC0" + rule + "\xD9" + close);
-    lines.push_back("");
-    lines.push_back("");
-    std::string header = node ? "NAME                        TIME    DATE   NODE  WHERE FROM"
-                              : "NAME                        TIME    DATE   WHERE FROM";
-    std::string equals = times(25, "\xCD") + "  " + times(6, "\xCD") + "  " + times(6, "\xCD") +
-                         "  " +
-                         (node ? times(4, "\xCD") + "  " + times(30, "\xCD") : times(35, "\xCD"));
-    lines.push_back((coded ? "@0F@" : "") + header);
-    lines.push_back((coded ? "@0C@" : "") + equals);
-    for (const auto& line : data) lines.push_back((coded ? "@0B@" : "") + line);
-    if (pause) {
-      lines.push_back("");
-      lines.push_back("@PAUSE@");
-    }
-    return crlf(lines);
-  }
+// The title box of "Test BBS", 27 blanks in, and of an empty name, 31 blanks in; then the two
+// blank lines before the column headers.
+const std::string kTestBox = rule(26, '\xC4');
+const std::vector<std::string> kPlainTitle = {
+    "",
+    rule(27, ' ') + "\xDA" + kTestBox + "\xBF",
+    rule(27, ' ') + "\xB3 Last Callers to Test BBS \xB3",
+    rule(27, ' ') + "\xC0" + kTestBox + "\xD9",
+    "",
+    "",
 };
+const std::vector<std::string> kCodedTitle = {
+    "",
+    rule(27, ' ') + "@1F@\xDA" + kTestBox + "\xBF@0F@",
+    rule(27, ' ') + "@1F@\xB3 Last Callers to Test BBS \xB3@0F@",
+    rule(27, ' ') + "@1F@\xC0" + kTestBox + "\xD9@0F@",
+    "",
+    "",
+};
+const std::string kPlainHeader = "NAME                        TIME    DATE   WHERE FROM";
+const std::string kNodeHeader = "NAME                        TIME    DATE   NODE  WHERE FROM";
+const std::string kPlainRule =
+    rule(25, '\xCD') + "  " + rule(6, '\xCD') + "  " + rule(6, '\xCD') + "  " + rule(35, '\xCD');
+const std::string kNodeRule = rule(25, '\xCD') + "  " + rule(6, '\xCD') + "  " + rule(6, '\xCD') +
+                              "  " + rule(4, '\xCD') + "  " + rule(30, '\xCD');
+
+const std::vector<std::string> kEmptyNameTitle = {
+    "",
+    rule(31, ' ') + "\xDA" + rule(18, '\xC4') + "\xBF",
+    rule(31, ' ') + "\xB3 Last Callers to  \xB3",
+    rule(31, ' ') + "\xC0" + rule(18, '\xC4') + "\xD9",
+    "",
+    "",
+};
+const std::vector<std::string> kEmptyNameCodedTitle = {
+    "",
+    rule(31, ' ') + "@1F@\xDA" + rule(18, '\xC4') + "\xBF@0F@",
+    rule(31, ' ') + "@1F@\xB3 Last Callers to  \xB3@0F@",
+    rule(31, ' ') + "@1F@\xC0" + rule(18, '\xC4') + "\xD9@0F@",
+    "",
+    "",
+};
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> lines;
+  for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
 
 class Bulletins : public RunTest {
  protected:
@@ -74,28 +86,52 @@ class Bulletins : public RunTest {
     testing::writeFile(folder.file("KELVORIN.1"), crlf(kOldPlain));
     testing::writeFile(folder.file("KELVORIN.2"), crlf(kOldNode));
   }
-  // The new caller, then the old ones; an empty line further down is listed too.
-  std::vector<std::string> listed(bool node) {
-    std::vector<std::string> lines = node ? kOldNode : kOldPlain;
-    lines.insert(lines.begin(), node ? testing::kAdaNodeEntry : testing::kAdaPlainEntry);
-    return lines;
-  }
 };
 
 TEST_F(Bulletins, EachFormByteForByte) {
+  const std::vector<std::string> plainList = {
+      "Ada Lovelace                09:05   03-07  Media, PA",
+      "Grace Hopper                21:14   03-06  Arlington, VA",
+      "",
+      "Alan Turing                 19:02   03-06  Wilmslow",
+  };
+  const std::vector<std::string> nodeList = {
+      "Ada Lovelace                09:05   03-07   2     Media, PA",
+      "Grace Hopper                21:14   03-06   3     Arlington, VA",
+      "",
+      "Alan Turing                 19:02   03-06   1     Wilmslow",
+  };
+  const std::vector<std::string> codedList = {
+      "@0B@Ada Lovelace                09:05   03-07  Media, PA",
+      "@0B@Grace Hopper                21:14   03-06  Arlington, VA",
+      "@0B@",
+      "@0B@Alan Turing                 19:02   03-06  Wilmslow",
+  };
+  const std::vector<std::string> codedNodeList = {
+      "@0B@Ada Lovelace                09:05   03-07   2     Media, PA",
+      "@0B@Grace Hopper                21:14   03-06   3     Arlington, VA",
+      "@0B@",
+      "@0B@Alan Turing                 19:02   03-06   1     Wilmslow",
+  };
+  const std::vector<std::string> cls = {"@CLS@"}, pause = {"", "@PAUSE@"};
+  const std::vector<std::string> plainColumns = {kPlainHeader, kPlainRule};
+  const std::vector<std::string> nodeColumns = {kNodeHeader, kNodeRule};
+  const std::vector<std::string> codedColumns = {"@0F@" + kPlainHeader, "@0C@" + kPlainRule};
+  const std::vector<std::string> codedNodeColumns = {"@0F@" + kNodeHeader, "@0C@" + kNodeRule};
   struct Case {
     const char* switches;
-    bool coded, node, cls, pause;
+    std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"", false, false, false, false},
-      {"/@CLS /@PAUSE", false, false, true, true},
-      {"/NODE", false, true, false, false},
-      {"/NODE /@CLS /@PAUSE", false, true, true, true},
-      {"/@CODE", true, false, false, false},
-      {"/@CODE /@CLS/@PAUSE", true, false, true, true},
-      {"/@CODE /NODE", true, true, false, false},
-      {"/@code /node /@cls /@pause", true, true, true, true},
+      {"", joined({kPlainTitle, plainColumns, plainList})},
+      {"/@CLS /@PAUSE", joined({cls, kPlainTitle, plainColumns, plainList, pause})},
+      {"/NODE", joined({kPlainTitle, nodeColumns, nodeList})},
+      {"/NODE /@CLS /@PAUSE", joined({cls, kPlainTitle, nodeColumns, nodeList, pause})},
+      {"/@CODE", joined({kCodedTitle, codedColumns, codedList})},
+      {"/@CODE /@CLS/@PAUSE", joined({cls, kCodedTitle, codedColumns, codedList, pause})},
+      {"/@CODE /NODE", joined({kCodedTitle, codedNodeColumns, codedNodeList})},
+      {"/@code /node /@cls /@pause",
+       joined({cls, kCodedTitle, codedNodeColumns, codedNodeList, pause})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.switches);
@@ -103,23 +139,41 @@ TEST_F(Bulletins, EachFormByteForByte) {
     writeConfig({"BBSNAME=Test BBS", std::string("OUTFILE=bull.txt ") + c.switches});
     writeCaller("Ada Lovelace");
     run();
-    Expected expected{c.coded, c.node, c.cls, c.pause, "Test BBS", 27, listed(c.node)};
-    EXPECT_EQ(file("bull.txt"), expected.text());
+    EXPECT_EQ(file("bull.txt"), crlf(c.lines));
   }
 }
 
 TEST_F(Bulletins, TitleBoxFitsEmptyAndFullNames) {
-  for (const std::string& name : {std::string(), std::string(50, 'W'), std::string("  Lead")}) {
-    SCOPED_TRACE(name.size());
+  struct Case {
+    std::string name;
+    std::vector<std::string> box;
+  };
+  const Case cases[] = {
+      {"",
+       {rule(31, ' ') + "@1F@\xDA" + rule(18, '\xC4') + "\xBF@0F@",
+        rule(31, ' ') + "@1F@\xB3 Last Callers to  \xB3@0F@",
+        rule(31, ' ') + "@1F@\xC0" + rule(18, '\xC4') + "\xD9@0F@"}},
+      {rule(50, 'W'),
+       {rule(6, ' ') + "@1F@\xDA" + rule(68, '\xC4') + "\xBF@0F@",
+        rule(6, ' ') + "@1F@\xB3 Last Callers to " + rule(50, 'W') + " \xB3@0F@",
+        rule(6, ' ') + "@1F@\xC0" + rule(68, '\xC4') + "\xD9@0F@"}},
+      {"  Lead",
+       {rule(28, ' ') + "@1F@\xDA" + rule(24, '\xC4') + "\xBF@0F@",
+        rule(28, ' ') + "@1F@\xB3 Last Callers to   Lead \xB3@0F@",
+        rule(28, ' ') + "@1F@\xC0" + rule(24, '\xC4') + "\xD9@0F@"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
     std::filesystem::remove(folder.file("KELVORIN.1"));
     std::filesystem::remove(folder.file("KELVORIN.2"));
-    writeConfig({"BBSNAME=" + name, "OUTFILE=B.TXT /@CODE"});
+    writeConfig({"BBSNAME=" + c.name, "OUTFILE=B.TXT /@CODE"});
     writeCaller("Ada Lovelace");
     run();
-    Expected expected{true,       false, false,
-                      false,      name,  name.empty() ? 31 : name.size() == 50 ? 6 : 28,
-                      {testing::kAdaPlainEntry}};
-    EXPECT_EQ(file("B.TXT"), expected.text());
+    EXPECT_EQ(file("B.TXT"),
+              crlf(joined({{""},
+                           c.box,
+                           {"", "", "@0F@" + kPlainHeader},
+                           {"@0C@" + kPlainRule, "@0B@" + testing::kAdaPlainEntry}})));
   }
 }
 
@@ -137,7 +191,8 @@ TEST_F(Bulletins, StatusLinesShowWhileEachBulletinIsWritten) {
 }
 
 TEST_F(Bulletins, RepeatCallerLeavesEverythingAsItWas) {
-  testing::writeFile(folder.file("KELVORIN.1"), crlf({testing::kAdaPlainEntry.substr(0, 24) + "other columns"}));
+  testing::writeFile(folder.file("KELVORIN.1"),
+                     crlf({testing::kAdaPlainEntry.substr(0, 24) + "other columns"}));
   testing::writeFile(folder.file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
   testing::writeFile(folder.file("B.TXT"), "old bulletin\r\n");
   writeConfig({"OUTFILE=B.TXT"});
@@ -156,7 +211,8 @@ TEST_F(Bulletins, NamesDifferingInCaseAreDifferentCallers) {
   writeConfig({"OUTFILE=B.TXT"});
   writeCaller("Ada Lovelace");
   run();
-  EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry, "ADA LOVELACE                09:00   03-07  X"}));
+  EXPECT_EQ(file("KELVORIN.1"),
+            crlf({testing::kAdaPlainEntry, "ADA LOVELACE                09:00   03-07  X"}));
 }
 
 TEST_F(Bulletins, RepeatFoundOnlyAtALaterBulletinKeepsTheEarlierOnes) {
@@ -178,8 +234,10 @@ TEST_F(Bulletins, MissingHistorySkipsTheCheckAndListsEveryLine) {
   writeConfig({"OUTFILE=B.TXT /NODE"});
   writeCaller("Ada Lovelace");
   run();
-  Expected expected{false, true, false, false, "", 31, {testing::kAdaNodeEntry, testing::kAdaNodeEntry, "", "Z"}};
-  EXPECT_EQ(file("B.TXT"), expected.text());
+  EXPECT_EQ(file("B.TXT"),
+            crlf(joined({kEmptyNameTitle,
+                         {kNodeHeader, kNodeRule},
+                         {testing::kAdaNodeEntry, testing::kAdaNodeEntry, "", "Z"}})));
   EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry, testing::kAdaNodeEntry, "", "Z"}));
 }
 
@@ -189,8 +247,9 @@ TEST_F(Bulletins, AnEmptyTopLineOfTheHistoryIsLeftOut) {
   writeConfig({"OUTFILE=B.TXT /@CODE"});
   writeCaller("Ada Lovelace");
   run();
-  Expected expected{true, false, false, false, "", 31, {testing::kAdaPlainEntry, "Z"}};
-  EXPECT_EQ(file("B.TXT"), expected.text());
+  EXPECT_EQ(file("B.TXT"), crlf(joined({kEmptyNameCodedTitle,
+                                        {"@0F@" + kPlainHeader, "@0C@" + kPlainRule},
+                                        {"@0B@" + testing::kAdaPlainEntry, "@0B@Z"}})));
   EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry, "", "Z"}));
 }
 
