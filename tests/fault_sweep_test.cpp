@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <stdexcept>
 
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/rip_scene.hpp"
@@ -100,9 +101,25 @@ std::vector<Scenario> scenarios() {
   return {first, all, repeat, big, filtered, shared};
 }
 
-// The zone whose route a failure of this operation must take, or kQuiet for the steps that
-// report nothing. Keeps the little state it needs: which bulletin is being written, and whether
-// its RIP scene is being combined.
+// The route a failure takes in each of a bulletin's steps, by the bulletin's form: reading the
+// working copy for the repeat-caller check, and writing the bulletin (reading the working copy
+// for its list and putting it in place).
+struct FormRoutes {
+  BulletinVariant variant;
+  TrapZone check;
+  TrapZone write;
+};
+
+constexpr FormRoutes kFormRoutes[] = {
+    {BulletinVariant::Plain, TrapZone::Logged, TrapZone::Logged},
+    {BulletinVariant::PlainNode, TrapZone::Logged, TrapZone::BadFileName},
+    {BulletinVariant::Coded, TrapZone::BadFileName, TrapZone::Logged},
+    {BulletinVariant::CodedNode, TrapZone::Logged, TrapZone::Logged},
+};
+
+// The route a failure of each operation must take, or kQuiet for the steps that report nothing:
+// the files of the run by their names, a bulletin's steps from kFormRoutes. Keeps the little
+// state it needs: which bulletin is being written, and whether its RIP scene is being combined.
 class ZoneOracle {
  public:
   explicit ZoneOracle(const Scenario& scenario) : scenario_(scenario) {}
@@ -121,14 +138,7 @@ class ZoneOracle {
     }
     if (name == "KELVORIN.TP1" || name == "KELVORIN.TP2") {
       if (operation.kind != FileOperation::Read || bulletin_ == 0) return {TrapZone::Logged};
-      switch (variant()) {
-        case BulletinVariant::PlainNode:
-          return {TrapZone::Logged, TrapZone::BadFileName};  // the check, then the writing
-        case BulletinVariant::Coded:
-          return {TrapZone::BadFileName, TrapZone::Logged};
-        default:
-          return {TrapZone::Logged};
-      }
+      return {routes().check, routes().write};  // the check, then the list
     }
     if (name == "MORVETH.RIP") return {combining_ ? kQuiet : TrapZone::Logged};
     if (bulletin_ == 0) return {TrapZone::Logged};
@@ -139,7 +149,7 @@ class ZoneOracle {
     if (operation.kind == FileOperation::StartReplacing ||
         name == current().name + testing::kReplacementMark) {
       if (combining_) return {kQuiet};
-      return {variant() == BulletinVariant::PlainNode ? TrapZone::BadFileName : TrapZone::Logged};
+      return {routes().write};
     }
     return {TrapZone::Logged};
   }
@@ -148,7 +158,12 @@ class ZoneOracle {
   const Bulletin& current() const {
     return scenario_.bulletins[static_cast<std::size_t>(bulletin_ - 1)];
   }
-  BulletinVariant variant() const { return current().variant; }
+  const FormRoutes& routes() const {
+    for (const FormRoutes& form : kFormRoutes) {
+      if (form.variant == current().variant) return form;
+    }
+    throw std::logic_error("a form without routes");
+  }
 
   const Scenario& scenario_;
   int dropFileOpens_ = 0;
