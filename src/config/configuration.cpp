@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/list_values.hpp"
+#include "primitives/cp437.hpp"
 #include "primitives/text.hpp"
 
 namespace vandrel {
@@ -79,21 +80,57 @@ bool applyKey(Key key, const std::string& line, Configuration& config) {
   return true;
 }
 
+// Spaces and tabs at both ends do not count.
+std::string trimBlanks(std::string_view text, bool& hadTab) {
+  std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) {
+    hadTab = hadTab || text.find('\t') != std::string_view::npos;
+    return {};
+  }
+  std::size_t end = text.find_last_not_of(" \t");
+  std::string_view ends[] = {text.substr(0, begin), text.substr(end + 1)};
+  for (std::string_view part : ends) hadTab = hadTab || part.find('\t') != std::string_view::npos;
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
+
+ConfigurationLines readConfigurationLines(TextReader& file) {
+  ConfigurationLines read;
+  std::vector<std::string> raw;
+  bool beyondAscii = false, valid = true;
+  while (!file.atEndOfFile()) {
+    std::string line = file.readTextLine();
+    if (raw.empty() && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+      read.byteOrderMark = true;
+      line.erase(0, kByteOrderMark.size());
+    }
+    if (line.find_first_not_of(" \t") == std::string::npos) break;
+    for (char c : line) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+    valid = valid && isValidUtf8(line);
+    raw.push_back(std::move(line));
+  }
+  // Text in code page 437 is hardly ever valid UTF-8 as well; read as such it stays as it is.
+  read.utf8 = beyondAscii && valid;
+  for (const std::string& line : raw) {
+    read.lines.push_back(trimBlanks(read.utf8 ? utf8ToCp437(line) : line, read.tabs));
+  }
+  return read;
+}
+
+bool applyConfigurationLine(const std::string& line, Configuration& config) {
+  for (const KeyPrefix& key : kKeys) {
+    if (line.compare(0, key.prefix.size(), key.prefix) == 0) return applyKey(key.key, line, config);
+  }
+  return false;
+}
 
 ConfigurationEnd readConfiguration(TextReader& file, Configuration& config,
                                    std::string& unknownLine) {
-  while (!file.atEndOfFile()) {
-    std::string line = trimSpaces(file.readTextLine());
-    if (line.empty()) break;
-    bool known = false;
-    for (const KeyPrefix& key : kKeys) {
-      if (line.compare(0, key.prefix.size(), key.prefix) == 0) {
-        known = applyKey(key.key, line, config);
-        break;
-      }
-    }
-    if (!known) {
+  for (const std::string& line : readConfigurationLines(file).lines) {
+    if (!applyConfigurationLine(line, config)) {
       unknownLine = line;
       return ConfigurationEnd::UnknownLine;
     }

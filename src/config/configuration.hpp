@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "primitives/text_file.hpp"
 
@@ -41,6 +42,21 @@ enum class ConfigurationEnd {
   NoOutputFile,  // the configuration ended before any OUTFILE line with a value
   UnknownLine,   // a line with no known key; the line is handed back
 };
+
+// The configuration's lines as a run takes them, up to its end or its first blank line: a
+// byte-order mark at its start skipped, UTF-8 text turned into code page 437, and spaces and
+// tabs at both ends of each line left out.
+struct ConfigurationLines {
+  std::vector<std::string> lines;
+  bool byteOrderMark = false;  // the file began with one (a Windows editor's UTF-8)
+  bool utf8 = false;           // valid UTF-8 beyond ASCII, turned into code page 437
+  bool tabs = false;           // a line had a tab at one of its ends
+};
+ConfigurationLines readConfigurationLines(TextReader& file);
+
+// Takes one configuration line into config; false when it has no known key or cannot be taken
+// as it stands.
+bool applyConfigurationLine(const std::string& line, Configuration& config);
 
 // Reads the open configuration file up to its end or its first blank line into config.
 // REQUIRES: config is freshly made.

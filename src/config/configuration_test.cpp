@@ -62,7 +62,7 @@ TEST(ReadConfiguration, HandsBackTheTrimmedUnknownLine) {
       {"OUTFILE=A.TXT\r\n;comment\r\n", ";comment"},
       {"   bbsname=x  \r\n", "bbsname=x"},
       {"BBSNAME =x\r\n", "BBSNAME =x"},
-      {"\tOUTFILE=A.TXT\r\n", "\tOUTFILE=A.TXT"},
+      {"\t;OUTFILE=A.TXT\t\r\n", ";OUTFILE=A.TXT"},
       {"BYPAS=1\r\n", "BYPAS=1"},
   };
   for (const Case& c : cases) {
@@ -81,6 +81,26 @@ TEST(ReadConfiguration, HistoryDirKeepsTheFolderAsWrittenAndOutFileKeepsTheNames
   EXPECT_TRUE(read.config.outputFiles[1].nodeFlag);
   EXPECT_EQ(readText("OUTFILE=A\r\n").config.historyDir, "") << "the run's own folder";
   EXPECT_EQ(readText("historydir=x\r\nOUTFILE=A\r\n").end, ConfigurationEnd::UnknownLine);
+}
+
+TEST(ReadConfiguration, AByteOrderMarkUtf8AndTabsReadAsTheSysopMeantThem) {
+  Read read = readText(
+      "\xEF\xBB\xBF"
+      "BBSNAME=Caf\xC3\xA9 Z\xC3\xBCrich \xE2\x98\x83 BBS\t\r\n"
+      "OUTFILE=bull1.txt\t\r\n\t \r\nOUTFILE=never.txt\r\n");
+  EXPECT_EQ(read.end, ConfigurationEnd::Complete);
+  EXPECT_EQ(read.config.bbsName, "Caf\x82 Z\x81rich ? BBS") << "code page 437, ? for the snowman";
+  EXPECT_EQ(read.config.outputFiles[1].writtenName, "bull1.txt");
+  EXPECT_EQ(read.config.outputFileCount, 1) << "a line of blanks and tabs ends the configuration";
+
+  // Code page 437 that is no UTF-8 reads byte for byte, as ever.
+  read = readText("BBSNAME=Caf\x82 \xC9\xCD\xBB\r\nOUTFILE=A\r\n");
+  EXPECT_EQ(read.config.bbsName, "Caf\x82 \xC9\xCD\xBB");
+  // A byte-order mark anywhere but at the start is part of the line.
+  EXPECT_EQ(readText("OUTFILE=A\r\n\xEF\xBB\xBF"
+                     "BBSNAME=X\r\n")
+                .end,
+            ConfigurationEnd::UnknownLine);
 }
 
 TEST(ReadConfiguration, BbsNameKeepsInnerSpacesAndIsCutAfterFifty) {

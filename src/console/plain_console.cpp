@@ -1,6 +1,6 @@
 #include "console/plain_console.hpp"
 
-#include "console/cp437.hpp"
+#include "primitives/cp437.hpp"
 
 namespace vandrel {
 

@@ -1,6 +1,6 @@
 #include "console/terminal_console.hpp"
 
-#include "console/cp437.hpp"
+#include "primitives/cp437.hpp"
 
 namespace vandrel {
 

@@ -12,4 +12,11 @@ std::string_view cp437Glyph(unsigned char byte);
 // A code page 437 text in UTF-8.
 std::string cp437ToUtf8(std::string_view text);
 
+// Whether the text is valid UTF-8 (shortest forms, no surrogates).
+bool isValidUtf8(std::string_view text);
+
+// A valid UTF-8 text in code page 437: ASCII stays as it is, a character the code page lacks
+// becomes "?".
+std::string utf8ToCp437(std::string_view text);
+
 }  // namespace vandrel

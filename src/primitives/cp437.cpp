@@ -1,4 +1,4 @@
-#include "console/cp437.hpp"
+#include "primitives/cp437.hpp"
 
 namespace vandrel {
 
@@ -267,6 +267,65 @@ constexpr std::string_view kGlyphs[256] = {
 
 std::string_view cp437Glyph(unsigned char byte) {
   return kGlyphs[byte];
+}
+
+namespace {
+
+// The length of the UTF-8 sequence that starts at text[at] and its code point; 0 when none
+// starts there.
+std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& point) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  unsigned char lead = byte(0);
+  std::size_t length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  point = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    point = (point << 6) | (byte(i) & 0x3F);
+  }
+  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < kShortest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t point;
+    std::size_t length = decodeUtf8(text, at, point);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string utf8ToCp437(std::string_view text) {
+  std::string result;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t point = 0;
+    std::size_t length = decodeUtf8(text, at, point);
+    if (length <= 1) {
+      // ASCII as it is; a byte that starts no character is none.
+      result += length == 1 ? text[at] : '?';
+      ++at;
+      continue;
+    }
+    std::string_view character = text.substr(at, length);
+    at += length;
+    char byte = '?';
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      if (kGlyphs[b] == character) byte = static_cast<char>(b);
+    }
+    result += byte;
+  }
+  return result;
 }
 
 std::string cp437ToUtf8(std::string_view text) {
