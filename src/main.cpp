@@ -1,23 +1,18 @@
-#include <string>
-
 #include "console/console.hpp"
 #include "primitives/clock.hpp"
 #include "primitives/file_system.hpp"
 #include "primitives/process.hpp"
+#include "run/command_line.hpp"
 #include "run/sequence.hpp"
 
 int main(int argc, char** argv) {
   vandrel::guardProcess();
-  // The command tail: the words the system split apart, put back together with one space.
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
+  vandrel::CommandLine line = vandrel::readCommandLine({argv + 1, argv + argc});
   auto fileSystem = vandrel::makeRealFileSystem();
+  if (line.command != vandrel::Command::Run) return vandrel::answerCommand(line, *fileSystem);
   auto clock = vandrel::makeRealClock();
   auto console = vandrel::makeRealConsole();
   auto keyPress = vandrel::makeRealKeyPress();
-  vandrel::runProgram({*fileSystem, *clock, *console, *keyPress}, tail);
+  vandrel::runProgram({*fileSystem, *clock, *console, *keyPress}, line.tail);
   return 0;
 }

@@ -33,8 +33,7 @@ TEST_F(ExtremeInputs, AHundredMegabyteHistoryLineIsCarriedOverWhole) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_NE(result.output.find("All done!"), std::string::npos) << result.output;
   std::string plain = readFile(folder.file("KELVORIN.1"));
-  EXPECT_EQ(plain,
-            testing::kAdaPlainEntry + "\r\n" + huge + "\r\nlast\r\n");
+  EXPECT_EQ(plain, testing::kAdaPlainEntry + "\r\n" + huge + "\r\nlast\r\n");
   std::string bulletin = readFile(folder.file("A.TXT"));
   ASSERT_GT(bulletin.size(), plain.size());
   EXPECT_EQ(bulletin.substr(bulletin.size() - plain.size()), plain)

@@ -107,7 +107,10 @@ ConfigurationLines readConfigurationLines(TextReader& file) {
       read.byteOrderMark = true;
       line.erase(0, kByteOrderMark.size());
     }
-    if (line.find_first_not_of(" \t") == std::string::npos) break;
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      read.blankLine = true;
+      break;
+    }
     for (char c : line) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
     valid = valid && isValidUtf8(line);
     raw.push_back(std::move(line));

@@ -51,6 +51,7 @@ struct ConfigurationLines {
   bool byteOrderMark = false;  // the file began with one (a Windows editor's UTF-8)
   bool utf8 = false;           // valid UTF-8 beyond ASCII, turned into code page 437
   bool tabs = false;           // a line had a tab at one of its ends
+  bool blankLine = false;      // a blank line ended it before the end of the file
 };
 ConfigurationLines readConfigurationLines(TextReader& file);
 

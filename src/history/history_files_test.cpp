@@ -15,7 +15,6 @@ using testing::crlf;
 using testing::FileOperation;
 using testing::RunTest;
 
-
 std::vector<std::string> numbered(const std::string& prefix, int count) {
   std::vector<std::string> lines;
   for (int i = 1; i <= count; ++i) lines.push_back(prefix + std::to_string(i));
@@ -59,7 +58,8 @@ TEST_F(HistoryFiles, NumKeepBoundsEachFileOnItsOwn) {
     runWith(c.numKeep);
     auto older = numbered("plain ", c.resultLines - 1);
     EXPECT_EQ(file("KELVORIN.1"), crlf(withNew(testing::kAdaPlainEntry, older)));
-    EXPECT_EQ(file("KELVORIN.2"), crlf(withNew(testing::kAdaNodeEntry, numbered("node ", c.resultLines - 1))));
+    EXPECT_EQ(file("KELVORIN.2"),
+              crlf(withNew(testing::kAdaNodeEntry, numbered("node ", c.resultLines - 1))));
   }
   writeHistories(3, 7);
   runWith("NUMKEEP=5");
@@ -73,7 +73,8 @@ TEST_F(HistoryFiles, LinesPassThroughUnchangedUpToACtrlZ) {
                      "kept\r\n\x1A"
                      "dropped\r\n");
   runWith("");
-  EXPECT_EQ(file("KELVORIN.1"), crlf({testing::kAdaPlainEntry, "", "any, layout", "last without end"}));
+  EXPECT_EQ(file("KELVORIN.1"),
+            crlf({testing::kAdaPlainEntry, "", "any, layout", "last without end"}));
   EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry, "kept"}));
 }
 
@@ -121,8 +122,9 @@ TEST_F(HistoryFiles, AnUnreadableHistoryIsReportedAndKeepsItselfAndItsBulletins)
     run();
     EXPECT_EQ(file(c.history), old);
     std::string other = std::string(c.history) == "KELVORIN.1" ? "KELVORIN.2" : "KELVORIN.1";
-    EXPECT_EQ(file(other), other == "KELVORIN.1" ? crlf(withNew(testing::kAdaPlainEntry, numbered("plain ", 3)))
-                                                 : crlf(withNew(testing::kAdaNodeEntry, numbered("node ", 3))));
+    EXPECT_EQ(file(other), other == "KELVORIN.1"
+                               ? crlf(withNew(testing::kAdaPlainEntry, numbered("plain ", 3)))
+                               : crlf(withNew(testing::kAdaNodeEntry, numbered("node ", 3))));
     EXPECT_EQ(file(c.keptBulletin), std::string("old ") + c.keptBulletin[0] + "\r\n");
     EXPECT_NE(file(c.newBulletin).find("Ada Lovelace"), std::string::npos);
     EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");

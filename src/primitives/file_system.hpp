@@ -55,6 +55,9 @@ enum class WriteBack {
   AtClose,  // a text that is read back and given up at once never has to reach the disk
 };
 
+// The folder a name puts its file in, as a check of the configuration sees it.
+enum class FolderState { Missing, ReadOnly, Writable };
+
 // An exclusive lock held on a file; released when destroyed, and by the system when the process
 // dies.
 class FileLock {
@@ -81,6 +84,8 @@ class FileSystem {
   // (never in place); source is gone after. A target that is a link keeps it: the file it leads
   // to is replaced.
   virtual void moveOver(const std::string& source, const std::string& target) = 0;
+  // Whether the folder the name puts its file in is there and lets this process make files.
+  virtual FolderState folderOf(const std::string& name) = 0;
   // Makes the replacements and moves so far durable: each folder they changed is flushed once.
   virtual void flushFolders() = 0;
   // Where the name puts its file, as the same text for every name that the file system takes for

@@ -192,6 +192,15 @@ class PosixFileSystem : public FileSystem {
 
   void flushFolders() override { flushes_.flush(); }
 
+  FolderState folderOf(const std::string& name) override {
+    if (nameProblem(name)) return FolderState::Missing;
+    std::string folder = parentOf(resolveName(name));
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return FolderState::Missing;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? FolderState::Writable
+                                                      : FolderState::ReadOnly;
+  }
+
   std::optional<std::string> placeOf(const std::string& name) override { return placeOfName(name); }
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,

@@ -453,7 +453,19 @@ class WindowsFileSystem : public FileSystem {
     if (error != 0) fail(failureFromError(error));
   }
 
-  void flushFolders() override {}  // every move is written through already
+  void flushFolders() override {}
+
+  FolderState folderOf(const std::string& name) override {
+    if (name.empty() || name.find('\0') != std::string::npos) return FolderState::Missing;
+    std::wstring full = fullName(wideName(name));
+    std::size_t slash = full.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return FolderState::Missing;
+    DWORD attributes = ::GetFileAttributesW(full.substr(0, slash + 1).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return FolderState::Missing;
+    }
+    return FolderState::Writable;  // Windows tells who may write only when it is tried
+  }                                // every move is written through already
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {

@@ -15,29 +15,19 @@
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
 #include "run/history_phase.hpp"
+#include "run/own_files.hpp"
 
 namespace vandrel {
 
 namespace {
 
-// A bulletin named like one of the run's own files would destroy it: the histories, their working
-// copies, the log, the lock, the drop file, the configuration or the RIP scene.
+// A bulletin named like one of the run's own files would destroy it.
 void refuseBulletinsOverOwnFiles(Run& run) {
-  const std::string& folder = run.historyFolder;
-  const std::string ownFiles[] = {inFolder(folder, kHistoryFile1), inFolder(folder, kHistoryFile2),
-                                  inFolder(folder, kWorkingCopy1), inFolder(folder, kWorkingCopy2),
-                                  inFolder(folder, kErrorLog),     inFolder(folder, kLockFile),
-                                  std::string(kDropFileName),      run.configFileName,
-                                  std::string(kSceneFile)};
   FileSystem& fileSystem = run.platform.fileSystem;
-  std::vector<std::string> ownPlaces;
-  for (const std::string& own : ownFiles) {
-    if (auto place = fileSystem.placeOf(own)) ownPlaces.push_back(*place);
-  }
+  std::vector<std::string> own = ownFilePlaces(fileSystem, run.historyFolder, run.configFileName);
   for (int k = 1; k <= run.config.outputFileCount; ++k) {
     const std::string& name = run.config.outputFiles[static_cast<std::size_t>(k)].fileName;
-    std::optional<std::string> place = fileSystem.placeOf(name);
-    if (place && std::find(ownPlaces.begin(), ownPlaces.end(), *place) != ownPlaces.end()) {
+    if (namesOwnFile(fileSystem, own, name)) {
       showScreenText(run.platform.console, kOwnFileName, name);
       fail(FailureNumber::BadFileName);
     }

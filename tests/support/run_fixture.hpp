@@ -12,7 +12,8 @@ namespace vandrel::testing {
 
 // The history entries of the caller that doorSys("Ada Lovelace") describes, at the fixed clock.
 inline const std::string kAdaPlainEntry = "Ada Lovelace                09:05   03-07  Media, PA";
-inline const std::string kAdaNodeEntry = "Ada Lovelace                09:05   03-07   2     Media, PA";
+inline const std::string kAdaNodeEntry =
+    "Ada Lovelace                09:05   03-07   2     Media, PA";
 
 // A DOOR.SYS of 52 lines with the four fields the program reads in their places.
 inline std::string doorSys(const std::string& name, const std::string& from = "Media, PA",

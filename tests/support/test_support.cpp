@@ -192,6 +192,10 @@ void FaultyFileSystem::moveOver(const std::string& source, const std::string& ta
   real_->moveOver(source, target);
 }
 
+FolderState FaultyFileSystem::folderOf(const std::string& name) {
+  return real_->folderOf(name);
+}
+
 void FaultyFileSystem::flushFolders() {
   real_->flushFolders();
 }
