@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include <unistd.h>
@@ -32,6 +33,12 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+std::string repeat(int n, const std::string& piece) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += piece;
+  return text;
+}
+
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,9 +49,10 @@ class Terminal : public ::testing::Test {
   std::string tmux(const std::string& arguments) {
     return shell("tmux -L " + socket + " " + arguments);
   }
-  void start(const std::string& command) {
-    tmux("-f /dev/null new-session -d -x 80 -y 25 \"cd '" + folder.path() + "' && LANG=C.UTF-8 " +
-         command + "\"");
+  void start(const std::string& command, const std::string& size = "-x 80 -y 25",
+             const std::string& language = "C.UTF-8") {
+    tmux("-f /dev/null new-session -d " + size + " \"cd '" + folder.path() +
+         "' && LANG=" + language + " LC_ALL=" + language + " " + command + "\"");
   }
   // The pane once it shows the text, or what it showed when a minute had passed.
   std::string waitFor(const std::string& text, const std::string& flags = "") {
@@ -66,11 +74,6 @@ TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
   start(std::string(VANDREL_BINARY) + "; sleep 30");
   auto screen = lines(waitFor("All done!"));
   ASSERT_GE(screen.size(), 22u);
-  auto repeat = [](int n, const std::string& s) {
-    std::string r;
-    for (int i = 0; i < n; ++i) r += s;
-    return r;
-  };
   EXPECT_EQ(screen[0], "╒" + repeat(24, "═") + "─[ Vandrel v1.1 ]─" + repeat(36, "═") + "╕");
   EXPECT_EQ(screen[3],
             "│" + std::string(27, ' ') + "Reading Config File..." + std::string(29, ' ') + "│");
@@ -136,6 +139,70 @@ TEST_F(Terminal, ASignalInThePauseGivesTheTerminalBackItsModesAndColours) {
         << coloured;
     tmux("kill-server 2>/dev/null");
     socket += "-next";
+  }
+}
+
+TEST_F(Terminal, EveryEndingLeavesTheFrameWholeAndTheCursorBelowIt) {
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  const char* const configurations[] = {
+      "OUTFILE=B.TXT\r\n;comment\r\n",    // Unknown Line
+      "BBSNAME=X\r\n",                    // No 'OUTFILE=' specified!
+      "BYPASS=100\r\nOUTFILE=B.TXT\r\n",  // the sysop's own login
+      "OUTFILE=nowhere/b.txt /NODE\r\n",  // Bad File Name
+      "OUTFILE=nowhere/b.txt\r\n",        // an error line
+      "OUTFILE=B.TXT\r\n",                // All done!
+  };
+  for (const char* configuration : configurations) {
+    SCOPED_TRACE(configuration);
+    testing::writeFile(folder.file("KELVORIN.CFG"), configuration);
+    std::filesystem::remove(folder.file("KELVORIN.1"));
+    std::filesystem::remove(folder.file("KELVORIN.2"));
+    start("bash --norc -i");
+    waitFor("bash");
+    tmux(std::string("send-keys '") + VANDREL_BINARY + " </dev/null; echo next-out\"\"put' Enter");
+    auto screen = lines(waitFor("next-output"));
+    auto coloured = lines(tmux("capture-pane -p -e"));
+    tmux("kill-server 2>/dev/null");
+    ASSERT_GE(screen.size(), 24u);
+    EXPECT_EQ(screen[21], "╘" + repeat(78, "═") + "╛") << "the frame's last row";
+    for (std::size_t row = 1; row < 21; ++row) {
+      // The error line stands where the cursor was, from column 1, as it always has.
+      bool frame = screen[row].rfind("│", 0) == 0 || screen[row].rfind("Error  ", 0) == 0;
+      EXPECT_TRUE(frame) << "row " << row + 1 << ": " << screen[row];
+    }
+    std::size_t next = 0;
+    while (next < screen.size() && screen[next].rfind("next-output", 0) != 0) ++next;
+    EXPECT_GE(next, 22u) << "the shell went on inside the frame";
+    ASSERT_LT(next, coloured.size());
+    EXPECT_EQ(coloured[next].find("\x1b[0;"), std::string::npos) << "colours left on";
+  }
+}
+
+TEST_F(Terminal, ASmallTerminalGetsPlainLines) {
+  testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  start(std::string(VANDREL_BINARY) + " </dev/null; echo ended; sleep 30", "-x 60 -y 20");
+  std::string pane = waitFor("ended");
+  EXPECT_NE(pane.find("Reading Config File...\nReading Last Caller data...\nWriting File B.TXT\n"
+                      "All done!\n"),
+            std::string::npos)
+      << pane;
+  EXPECT_EQ(pane.find("╒"), std::string::npos) << pane;
+}
+
+TEST_F(Terminal, ATerminalThatIsNotUtf8GetsAFrameItShows) {
+  testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  start(std::string(VANDREL_BINARY) + " </dev/null; echo ended; sleep 30", "-x 80 -y 25", "C");
+  auto screen = lines(waitFor("ended"));
+  ASSERT_GE(screen.size(), 22u);
+  EXPECT_EQ(screen[0], "+" + repeat(24, "=") + "-[ Vandrel v1.1 ]-" + repeat(36, "=") + "+");
+  EXPECT_EQ(screen[3],
+            "|" + std::string(27, ' ') + "Reading Config File..." + std::string(29, ' ') + "|");
+  EXPECT_EQ(screen[21], "+" + repeat(78, "=") + "+");
+  for (const std::string& line : screen) {
+    for (char c : line) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << line;
+    EXPECT_EQ(line.find(';'), std::string::npos) << line;
   }
 }
 

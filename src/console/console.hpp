@@ -21,8 +21,9 @@ class Console {
   virtual void printLine(std::string_view text) = 0;
   // Writes part of the frame: the same as printText on a screen, left out of a plain log.
   virtual void printFrame(std::string_view text) = 0;
-  // Gives the terminal back its own colours, changing no character on it.
-  virtual void resetAttributes() = 0;
+  // Gives the terminal back its own colours, changing no character on it, with the cursor at the
+  // start of a line below the frame: whatever comes after the run never writes over the screen.
+  virtual void endScreen() = 0;
 };
 
 class KeyPress {

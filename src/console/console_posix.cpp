@@ -1,6 +1,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,6 +51,14 @@ void restoreTerminalOnSignals() {
 bool ownsTerminal(int fd) {
   pid_t foreground = ::tcgetpgrp(fd);
   return foreground == -1 || foreground == ::getpgrp();
+}
+
+// A terminal too small for the 80 by 25 screen gets plain lines instead; one that does not
+// tell its size is taken as large enough.
+bool fitsTheScreen(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return true;
+  return size.ws_col >= 80 && size.ws_row >= 25;
 }
 
 bool localeIsUtf8() {
@@ -123,7 +132,7 @@ std::unique_ptr<Console> makeRealConsole() {
   // A background job writes to the terminal all the same rather than being stopped for it.
   std::signal(SIGTTOU, SIG_IGN);
   restoreTerminalOnSignals();
-  if (::isatty(STDOUT_FILENO)) {
+  if (::isatty(STDOUT_FILENO) && fitsTheScreen(STDOUT_FILENO)) {
     screenColoured = 1;
     return std::make_unique<TerminalConsole>(stdout, localeIsUtf8());
   }

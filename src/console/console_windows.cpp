@@ -105,8 +105,13 @@ class WindowsKeyPress : public KeyPress {
 std::unique_ptr<Console> makeRealConsole() {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
-  if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode)) {
-    return std::make_unique<WindowsTerminalConsole>(out, mode);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetConsoleMode(out, &mode) &&
+      ::GetConsoleScreenBufferInfo(out, &info)) {
+    // A window too small for the 80 by 25 screen gets plain lines instead.
+    int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (columns >= 80 && rows >= 25) return std::make_unique<WindowsTerminalConsole>(out, mode);
   }
   return std::make_unique<PlainConsole>(stdout);
 }

@@ -21,7 +21,7 @@ class PlainConsole : public Console {
   void printText(std::string_view text) override;
   void printLine(std::string_view text) override;
   void printFrame(std::string_view text) override;
-  void resetAttributes() override { std::fflush(out_); }
+  void endScreen() override { std::fflush(out_); }
 
  private:
   void advance(std::string_view text);

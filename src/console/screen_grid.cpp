@@ -1,5 +1,7 @@
 #include "console/screen_grid.hpp"
 
+#include "console/screen_texts.hpp"
+
 namespace vandrel {
 
 void ScreenGrid::clearScreen() {
@@ -42,6 +44,16 @@ void ScreenGrid::printLine(std::string_view text) {
     return;
   }
   if (endLine(cursor_)) scroll();
+}
+
+void ScreenGrid::endScreen() {
+  if (!placed_) return;
+  if (cursor_.row < kBelowFrameRow) {
+    cursor_ = Cursor{kBelowFrameRow, 1};
+  } else if (cursor_.column > 1 && endLine(cursor_)) {
+    scroll();
+  }
+  ended_ = true;
 }
 
 std::string ScreenGrid::rowText(int row) const {

@@ -27,17 +27,20 @@ class ScreenGrid : public Console {
   void printText(std::string_view text) override;
   void printLine(std::string_view text) override;
   void printFrame(std::string_view text) override { printText(text); }
-  void resetAttributes() override {}
+  void endScreen() override;
 
   const Cell& cell(int row, int column) const { return at(row, column); }
   // The characters of one row, or of columns from to to of it.
   std::string rowText(int row) const;
   std::string textAt(int row, int column, std::size_t length) const;
   Cursor cursor() const { return cursor_; }
+  // The run gave the terminal back: endScreen was called.
+  bool ended() const { return ended_; }
   // Everything written while no position was known, before the screen was cleared.
   const std::string& unplacedOutput() const { return unplaced_; }
 
  private:
+  bool ended_ = false;
   // The cell of a row and column counted from 1.
   Cell& at(int row, int column) { return cells_[index(row)][index(column)]; }
   const Cell& at(int row, int column) const { return cells_[index(row)][index(column)]; }

@@ -32,6 +32,12 @@ void drawFrame(Console& console) {
 
 }  // namespace
 
+std::string fitInFrame(std::string_view name, int column) {
+  auto room = static_cast<std::size_t>(kColumns - column);  // up to the frame's inner edge
+  if (name.size() <= room) return std::string(name);
+  return "..." + std::string(name.substr(name.size() - (room - 3)));
+}
+
 void setUpScreen(Console& console) {
   console.clearScreen();
   drawFrame(console);

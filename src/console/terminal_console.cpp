@@ -1,5 +1,6 @@
 #include "console/terminal_console.hpp"
 
+#include "console/screen_texts.hpp"
 #include "primitives/cp437.hpp"
 
 namespace vandrel {
@@ -45,10 +46,11 @@ void TerminalConsole::putCharacter(char c) {
   auto byte = static_cast<unsigned char>(c);
   if (utf8_) {
     put(cp437Glyph(byte));
-  } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
-    put("?");  // a control byte from a file (C1 ones too, on 8-bit terminals) must not steer it
   } else {
-    put(std::string_view(&c, 1));
+    // A terminal that is not UTF-8 gets ASCII: the frame in lines of its own, anything else
+    // beyond it (a control byte from a file, C1 ones too) as "?", so nothing steers it.
+    char shown = cp437Ascii(byte);
+    put(std::string_view(&shown, 1));
   }
 }
 
@@ -78,8 +80,17 @@ void TerminalConsole::printLine(std::string_view text) {
   std::fflush(out_);
 }
 
-void TerminalConsole::resetAttributes() {
+void TerminalConsole::endScreen() {
   put(ansi::kReset);
+  if (placed_) {
+    if (cursor_.row < kBelowFrameRow) {
+      cursor_ = Cursor{kBelowFrameRow, 1};
+      put(ansi::moveTo(cursor_.row, cursor_.column));
+    } else if (cursor_.column > 1) {
+      put("\r\n");
+      cursor_.column = 1;
+    }
+  }
   std::fflush(out_);
 }
 

@@ -31,7 +31,7 @@ class TerminalConsole : public Console {
   void printText(std::string_view text) override;
   void printLine(std::string_view text) override;
   void printFrame(std::string_view text) override { printText(text); }
-  void resetAttributes() override;
+  void endScreen() override;
 
  private:
   void put(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out_); }

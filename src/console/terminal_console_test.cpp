@@ -46,10 +46,11 @@ TEST(TerminalConsole, ShowsCp437AsUtf8AndKeepsItsOwnWrap) {
   console.clearScreen();
   console.moveCursor(1, 79);
   console.printText("\xCD\xB3x");
-  console.resetAttributes();
+  console.endScreen();
   EXPECT_EQ(out.text(), std::string(ansi::kReset) + std::string(ansi::kClear) +
                             ansi::moveTo(1, 79) + "\xE2\x95\x90\xE2\x94\x82" + ansi::moveTo(2, 1) +
-                            "x" + std::string(ansi::kReset));
+                            "x" + std::string(ansi::kReset) + ansi::moveTo(23, 1))
+      << "the cursor ends below the frame";
 }
 
 TEST(TerminalConsole, NeverPassesControlBytesToTheTerminal) {
@@ -65,7 +66,7 @@ TEST(TerminalConsole, NeverPassesControlBytesToTheTerminal) {
   EXPECT_EQ(utf8Out.text(), ansi::moveTo(1, 1) +
                                 "a\xE2\x86\x90[2Jb\xE2\x95\x90\xC2\xA2"
                                 "2J\xC3\xA0");
-  EXPECT_EQ(rawOut.text(), ansi::moveTo(1, 1) + "a?[2Jb\xCD?2J?");
+  EXPECT_EQ(rawOut.text(), ansi::moveTo(1, 1) + "a?[2Jb=?2J?") << "ASCII where it is not UTF-8";
 }
 
 TEST(PlainConsole, WritesEachTextOnceAsALineWithoutFrame) {

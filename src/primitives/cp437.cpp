@@ -296,6 +296,22 @@ std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& point) {
 
 }  // namespace
 
+char cp437Ascii(unsigned char byte) {
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  switch (byte) {
+    case 0xB3:  // │
+    case 0xBA:  // ║
+      return '|';
+    case 0xC4:  // ─
+      return '-';
+    case 0xCD:  // ═
+      return '=';
+    default:
+      // The corners and joints of the box characters, 0xB4 to 0xDA.
+      return byte >= 0xB4 && byte <= 0xDA ? '+' : '?';
+  }
+}
+
 bool isValidUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     char32_t point;

@@ -12,6 +12,10 @@ std::string_view cp437Glyph(unsigned char byte);
 // A code page 437 text in UTF-8.
 std::string cp437ToUtf8(std::string_view text);
 
+// What an ASCII terminal shows for a code page 437 byte: printable ASCII as it is, the box and
+// line characters as "+", "-", "=" and "|", anything else as "?".
+char cp437Ascii(unsigned char byte);
+
 // Whether the text is valid UTF-8 (shortest forms, no surrogates).
 bool isValidUtf8(std::string_view text);
 

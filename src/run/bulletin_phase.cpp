@@ -1,5 +1,9 @@
 #include "run/bulletin_phase.hpp"
 
+#include <algorithm>
+
+#include "console/cursor.hpp"
+
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/rip_scene.hpp"
 #include "console/screen_texts.hpp"
@@ -39,9 +43,13 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
       fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded, writeBack));
 
   showScreenText(console, kCallerRead);
-  run.writingStatus = std::string(kWritingFile.text) + entry.fileName;
+  // The status line stays inside the frame; its blanks clear what a longer name left.
+  int nameColumn = kWritingFile.column + static_cast<int>(kWritingFile.text.size());
+  std::string shown = fitInFrame(entry.fileName, nameColumn);
+  std::size_t room = static_cast<std::size_t>(kColumns - nameColumn) - shown.size();
+  run.writingStatus = std::string(kWritingFile.text) + shown;
   showScreenText(console, kWritingFile,
-                 entry.fileName + std::string(entry.fileName.size() + 1, ' '));
+                 shown + std::string(std::min(entry.fileName.size() + 1, room), ' '));
   writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
                     firstLine, secondLine);
   closeAllFiles(run.files);

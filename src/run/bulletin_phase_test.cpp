@@ -190,6 +190,23 @@ TEST_F(Bulletins, StatusLinesShowWhileEachBulletinIsWritten) {
   EXPECT_EQ(file("sub/B.TXT"), file("VERYLONGBULLETINNAME.TXT"));
 }
 
+TEST_F(Bulletins, ALongNameIsShownByItsEndInsideTheFrame) {
+  std::string folders = "text/" + std::string(40, 'd') + "/";
+  std::filesystem::create_directories(folder.file(folders));
+  writeConfig({"OUTFILE=" + folders + "bulletin1.txt", "OUTFILE=B.TXT"});
+  writeCaller("Ada Lovelace");
+  run();
+  std::string whole = "TEXT/" + std::string(40, 'D') + "/BULLETIN1.TXT";
+  EXPECT_TRUE(exists(folders + "bulletin1.txt"));
+  // The second, short name's blanks reach only as far as the frame's inner edge.
+  EXPECT_EQ(screen.textAt(12, 15, 65),
+            "Writing File B.TXT" + std::string(6, ' ') + whole.substr(whole.size() - 41));
+  for (int row = 2; row <= 21; ++row) {
+    EXPECT_EQ(screen.cell(row, 1).character, '\xB3') << "left border of row " << row;
+    EXPECT_EQ(screen.cell(row, 80).character, '\xB3') << "right border of row " << row;
+  }
+}
+
 TEST_F(Bulletins, RepeatCallerLeavesEverythingAsItWas) {
   testing::writeFile(folder.file("KELVORIN.1"),
                      crlf({testing::kAdaPlainEntry.substr(0, 24) + "other columns"}));

@@ -59,7 +59,7 @@ void endRun(Run& run) {
   closeAllFiles(run.files);
   run.platform.fileSystem.flushFolders();
   run.folderLock.reset();
-  run.platform.console.resetAttributes();
+  run.platform.console.endScreen();
 }
 
 }  // namespace vandrel

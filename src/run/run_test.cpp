@@ -95,7 +95,9 @@ TEST_F(RunSequence, UnchangedExitCentresTheReasonAndTouchesNothing) {
   expectText(8, 27, "Reading Last Caller data...", kBrightWhite);
   expectText(15, 28, "Output Files Unchanged..", kYellow);
   expectText(16, 26, "Person marked as 'EXCLUDE'..", kBrightWhite);
-  EXPECT_EQ(screen.cursor().row, 17);
+  // The run ends with the cursor below the frame, where the shell goes on.
+  EXPECT_TRUE(screen.ended());
+  EXPECT_EQ(screen.cursor().row, kBelowFrameRow);
   EXPECT_EQ(screen.cursor().column, 1);
   EXPECT_EQ(keys.waits, 1);
   EXPECT_EQ(folderNow(), before);
