@@ -4,10 +4,24 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build release test test-sanitize test-windows test-package demo fuzz bench install \
+.PHONY: all help build release test test-sanitize test-windows test-package demo fuzz bench install \
 	package clean
 
 all: build
+
+help:
+	@echo "make demo           build vandrel and run it in a scratch copy of examples/demo/"
+	@echo "make test           build everything and run every test"
+	@echo "make build          build vandrel and its tests in $(BUILD_DIR)/ (BUILD_TYPE=$(BUILD_TYPE))"
+	@echo "make release        build vandrel alone, optimised, in build-release/"
+	@echo "make install        install the stripped program and its manual page (PREFIX, DESTDIR)"
+	@echo "make package        make a Debian package in build-release/"
+	@echo "make test-package   make the package, check it with lintian and install it in a scratch root"
+	@echo "make test-sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer"
+	@echo "make test-windows   cross-build vandrel.exe and run its end-to-end tests under wine"
+	@echo "make fuzz           run the fuzzers for FUZZ_SECONDS seconds each (clang)"
+	@echo "make bench          time whole runs in memory and on disk against cat"
+	@echo "make clean          remove every build folder"
 
 # Configured once per build type: another BUILD_TYPE configures the folder anew.
 $(BUILD_DIR)/.configured-$(BUILD_TYPE):
@@ -32,10 +46,11 @@ test-sanitize:
 	cmake --build build-sanitize --parallel $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure --parallel $(JOBS)
 
-# Installs the program and its manual page; PREFIX and DESTDIR are honoured.
+# Installs the stripped program and its manual page, built without the tests; PREFIX and
+# DESTDIR are honoured.
 PREFIX ?= /usr/local
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix "$(PREFIX)" --strip
 
 # A Debian package of the program and its manual page, in build-release/.
 package: release

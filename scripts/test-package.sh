@@ -13,10 +13,19 @@ touch "$scratch/var/lib/dpkg/status"
 dpkg --root="$scratch" --force-depends --force-not-root --force-script-chrootless -i "$deb" >/dev/null 2>&1
 dpkg --root="$scratch" -L vandrel | grep -qx /usr/bin/vandrel
 test -x "$scratch/usr/bin/vandrel"
-test -f "$scratch/usr/share/man/man1/vandrel.1"
-scripts/check-man-page.sh "$scratch/usr/share/man/man1/vandrel.1"
+test -f "$scratch/usr/share/man/man1/vandrel.1.gz"
+test -f "$scratch/usr/share/doc/vandrel/copyright"
+scripts/check-man-page.sh "$scratch/usr/share/man/man1/vandrel.1.gz"
+# Debian's own check of the package: no error and no warning.
+if command -v lintian >/dev/null; then
+  if ! findings=$(lintian --fail-on error,warning "$deb" 2>&1); then
+    echo "lintian finds fault with $deb:"; echo "$findings"; exit 1
+  fi
+else
+  echo "lintian is not installed (Debian package lintian)"; exit 1
+fi
 folder=$(mktemp -d)
 out=$(cd "$folder" && "$scratch/usr/bin/vandrel" </dev/null)
 rm -rf "$folder"
 [ "$out" = "Input file not found: KELVORIN.CFG !!" ] || { echo "installed vandrel said: $out"; exit 1; }
-echo "package $deb installs /usr/bin/vandrel and vandrel(1): 1 passed, 0 failed"
+echo "package $deb is lintian-clean and installs /usr/bin/vandrel and vandrel(1): 1 passed, 0 failed"
