@@ -282,10 +282,10 @@ std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& point) {
                        : (lead >> 3) == 0x1E ? 4
                                              : 0;
   if (length == 0 || at + length > text.size()) return 0;
-  point = length == 1 ? lead : lead & (0x7F >> length);
+  point = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
-    point = (point << 6) | (byte(i) & 0x3F);
+    point = (point << 6) | static_cast<char32_t>(byte(i) & 0x3F);
   }
   constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (point < kShortest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
