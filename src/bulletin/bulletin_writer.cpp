@@ -1,5 +1,6 @@
 #include "bulletin/bulletin_writer.hpp"
 
+#include "bulletin/colour_codes.hpp"
 #include "primitives/text.hpp"
 
 namespace vandrel {
@@ -14,12 +15,20 @@ std::string doubleRule(int n) {
   return repeatCharacter(n, '\xCD');
 }
 
+}  // namespace
+
+std::string_view columnHeader(bool node) {
+  return node ? kNodeHeader : kHeader;
+}
+
 std::string columnRule(bool node) {
   std::string rule = doubleRule(25) + "  " + doubleRule(6) + "  " + doubleRule(6) + "  ";
   return node ? rule + doubleRule(4) + "  " + doubleRule(30) : rule + doubleRule(35);
 }
 
-}  // namespace
+bool getsRipScene(const OutputFileEntry& entry) {
+  return entry.ripFlag && !(entry.codeFlag && entry.codes == ColourCodes::Html);
+}
 
 BulletinVariant chooseVariant(const OutputFileEntry& entry) {
   if (entry.codeFlag) {
@@ -49,12 +58,15 @@ void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, Bulle
                        const std::string& firstLine, const std::string& secondLine) {
   bool coded = isCoded(variant);
   bool node = hasNodeColumn(variant);
+  // Plain bulletins are spelled as @-coded ones without their codes.
+  ColourCodes codes = coded ? entry.codes : ColourCodes::At;
+  auto colour = [&](int attribute) { return coded ? colourCode(codes, attribute) : ""; };
   std::string indent = spaces(boxIndent(bbsName.size()));
   std::string rule = repeatCharacter(static_cast<long long>(bbsName.size()) + 18, '\xC4');
-  std::string open = coded ? "@1F@" : "";
-  std::string close = coded ? "@0F@" : "";
+  std::string open = colour(0x1F);
+  std::string close = colour(0x0F);
 
-  if (entry.clsFlag) bulletin.writeTextLine("@CLS@");
+  if (entry.clsFlag) bulletin.writeTextLine(clearScreenCode(codes));
   bulletin.writeTextLine("");
   bulletin.writeTextLine(indent + open + "\xDA" + rule + "\xBF" + close);
   bulletin.writeTextLine(indent + open + "\xB3 Last Callers to " + std::string(bbsName) + " \xB3" +
@@ -62,13 +74,17 @@ void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, Bulle
   bulletin.writeTextLine(indent + open + "\xC0" + rule + "\xD9" + close);
   bulletin.writeTextLine("");
   bulletin.writeTextLine("");
-  bulletin.writeTextLine((coded ? "@0F@" : "") + std::string(node ? kNodeHeader : kHeader));
-  bulletin.writeTextLine((coded ? "@0C@" : "") + columnRule(node));
+  bulletin.writeTextLine(colour(0x0F) + std::string(columnHeader(node)));
+  bulletin.writeTextLine(colour(0x0C) + columnRule(node));
 
-  std::string_view lead = coded ? "@0B@" : "";
+  std::string lead = colour(0x0B);
   auto writeData = [&](std::string_view line) {
     bulletin.writeBytes(lead);
-    bulletin.writeTextLine(line);
+    if (codes == ColourCodes::At) {
+      bulletin.writeTextLine(line);
+    } else {
+      bulletin.writeTextLine(callerText(codes, line));
+    }
   };
   if (!firstLine.empty()) writeData(firstLine);
   if (!secondLine.empty()) writeData(secondLine);
@@ -84,8 +100,9 @@ void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, Bulle
 
   if (entry.pauseFlag) {
     bulletin.writeTextLine("");
-    bulletin.writeTextLine("@PAUSE@");
+    if (!pauseCode(codes).empty()) bulletin.writeTextLine(pauseCode(codes));
   }
+  bulletin.writeBytes(endOfFile(codes));
 }
 
 }  // namespace vandrel

@@ -19,6 +19,13 @@ bool isCoded(BulletinVariant variant);
 // to even.
 int boxIndent(std::size_t bbsNameLength);
 
+// The column header and the rule below it, without or with the node column.
+std::string_view columnHeader(bool node);
+std::string columnRule(bool node);
+
+// Whether the bulletin gets a RIP scene in front: a name ending in ".RIP" that is no web page.
+bool getsRipScene(const OutputFileEntry& entry);
+
 // Writes the whole bulletin: the optional clear-screen line, the title box, the column header
 // and rule, firstLine and secondLine when not empty, every further line of the working copy,
 // and the optional pause lines.

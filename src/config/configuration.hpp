@@ -11,6 +11,10 @@ namespace vandrel {
 // Tables have slots 0 to 99; slot 0 is never used, so a table holds at most 99 entries.
 inline constexpr int kTableSlots = 100;
 
+// The colour language of a coded bulletin: the board's @-codes, ANSI, pipe codes, Ctrl-A codes,
+// or a web page.
+enum class ColourCodes { At, Ansi, Pipe, CtrlA, Html };
+
 // One bulletin to write, with the switches found after its name.
 struct OutputFileEntry {
   std::string fileName;     // in capitals; may be empty
@@ -18,7 +22,8 @@ struct OutputFileEntry {
   bool clsFlag = false;     // /@CLS
   bool nodeFlag = false;    // /NODE
   bool pauseFlag = false;   // /@PAUSE
-  bool codeFlag = false;    // /@CODE
+  bool codeFlag = false;    // /@CODE, or one of the other colour languages
+  ColourCodes codes = ColourCodes::At;  // the first colour language of the line
   bool ripFlag = false;     // a name ending in ".RIP"
 };
 

@@ -68,7 +68,25 @@ void parseOutputFileLine(std::string_view line, Configuration& config) {
   entry.clsFlag = findText(searchFrom, upper, "/@CLS") != 0;
   entry.nodeFlag = findText(searchFrom, upper, "/NODE") != 0;
   entry.pauseFlag = findText(searchFrom, upper, "/@PAUSE") != 0;
-  entry.codeFlag = findText(searchFrom, upper, "/@CODE") != 0;
+  // The colour language that stands first in the line wins.
+  struct Language {
+    std::string_view text;
+    ColourCodes codes;
+  };
+  constexpr Language kLanguages[] = {{"/@CODE", ColourCodes::At},
+                                     {"/ANSI", ColourCodes::Ansi},
+                                     {"/PIPE", ColourCodes::Pipe},
+                                     {"/CTRLA", ColourCodes::CtrlA},
+                                     {"/HTML", ColourCodes::Html}};
+  std::size_t first = 0;
+  for (const Language& language : kLanguages) {
+    std::size_t at = findText(searchFrom, upper, language.text);
+    if (at != 0 && (first == 0 || at < first)) {
+      first = at;
+      entry.codes = language.codes;
+    }
+  }
+  entry.codeFlag = first != 0;
 }
 
 bool isRipName(std::string_view fileName) {

@@ -6,6 +6,7 @@
 
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/rip_scene.hpp"
+#include "bulletin/web_page.hpp"
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/history_files.hpp"
@@ -38,7 +39,7 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   FileSystem& fileSystem = run.platform.fileSystem;
   if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
   // A RIP bulletin's text goes behind its scene at once: only the whole needs the disk.
-  WriteBack writeBack = entry.ripFlag ? WriteBack::AtClose : WriteBack::Early;
+  WriteBack writeBack = getsRipScene(entry) ? WriteBack::AtClose : WriteBack::Early;
   TextWriter bulletin(
       fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded, writeBack));
 
@@ -50,10 +51,15 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   run.writingStatus = std::string(kWritingFile.text) + shown;
   showScreenText(console, kWritingFile,
                  shown + std::string(std::min(entry.fileName.size() + 1, room), ' '));
-  writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
-                    firstLine, secondLine);
+  if (entry.codeFlag && entry.codes == ColourCodes::Html) {
+    writeWebPage(bulletin, hasNodeColumn(variant), run.config.bbsName, workingCopyOf(run, variant),
+                 firstLine, secondLine);
+  } else {
+    writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
+                      firstLine, secondLine);
+  }
   closeAllFiles(run.files);
-  if (entry.ripFlag) {
+  if (getsRipScene(entry)) {
     bulletin.flush();
     run.ripText.emplace(std::move(bulletin));  // whole; it takes its place with its scene
   } else {
@@ -88,7 +94,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
 
   auto write = [&] { writeBulletin(run, entry, variant, firstLine, secondLine); };
   if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
-  if (!entry.ripFlag) return Next::GoOn;
+  if (!getsRipScene(entry)) return Next::GoOn;
   auto scene = [&] {
     FileSystem& fileSystem = run.platform.fileSystem;
     if (prependRipScene(fileSystem, writtenNameOf(entry), run.config.bbsName, *run.ripText)) {
