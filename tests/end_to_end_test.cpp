@@ -148,7 +148,7 @@ TEST_P(Golden, RunTurnsTheFolderBeforeIntoTheFolderAfter) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden,
                          ::testing::Values("first-run-crlf", "first-run-lf", "four-variants",
-                                           "second-caller"),
+                                           "second-caller", "languages"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                            return testing::caseName(param.index, param.param);
                          });

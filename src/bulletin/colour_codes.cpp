@@ -90,7 +90,7 @@ std::string callerText(ColourCodes codes, std::string_view line) {
     auto byte = static_cast<unsigned char>(c);
     if (codes == ColourCodes::Pipe && c == '|') {
       text += '\xB3';  // looks the same and means nothing to the board
-    } else if (codes != ColourCodes::Pipe && (byte < 0x20 || byte == 0x7F)) {
+    } else if (byte < 0x20 || byte == 0x7F) {
       continue;  // an escape or a Ctrl-A from an old history line would steer the terminal
     } else {
       text += c;

@@ -21,8 +21,9 @@ std::string_view pauseCode(ColourCodes codes);
 // What ends the file: ANSI gives the board its own colours back.
 std::string_view endOfFile(ColourCodes codes);
 
-// A line of the history as the language may carry it: a "|" is no pipe code, a control byte no
-// ANSI or Ctrl-A code. @-codes carry the line as it is.
+// A line of the history as the language may carry it: a "|" is no pipe code, and control bytes
+// (an escape, a Ctrl-A) are left out, as the board passes them to the caller's terminal. @-codes
+// carry the line as it is.
 std::string callerText(ColourCodes codes, std::string_view line);
 
 }  // namespace vandrel
