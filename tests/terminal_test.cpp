@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -204,6 +205,95 @@ TEST_F(Terminal, ATerminalThatIsNotUtf8GetsAFrameItShows) {
     for (char c : line) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << line;
     EXPECT_EQ(line.find(';'), std::string::npos) << line;
   }
+}
+
+// One cell of a pane as capture-pane -e shows it: its character and the SGR state it has.
+struct Cell {
+  std::string glyph;
+  bool bold = false;
+  int foreground = 39, background = 49;
+};
+
+// The pane's cells, row by row, read from its text with escape sequences.
+std::vector<std::vector<Cell>> cellsOf(const std::string& pane) {
+  std::vector<std::vector<Cell>> rows(1);
+  Cell state;
+  for (std::size_t at = 0; at < pane.size();) {
+    if (pane[at] == '\n') {
+      rows.emplace_back();
+      ++at;
+    } else if (pane.compare(at, 2, "\x1b[") == 0) {
+      std::size_t end = pane.find('m', at);
+      std::string parameters = pane.substr(at + 2, end - at - 2);
+      at = end + 1;
+      std::size_t from = 0;
+      while (from <= parameters.size()) {
+        std::size_t semicolon = parameters.find(';', from);
+        int code = std::atoi(parameters.substr(from, semicolon - from).c_str());
+        from = semicolon == std::string::npos ? parameters.size() + 1 : semicolon + 1;
+        if (code == 0) state = Cell{};
+        if (code == 1) state.bold = true;
+        if (code == 22) state.bold = false;
+        if ((code >= 30 && code <= 37) || code == 39) state.foreground = code;
+        if ((code >= 40 && code <= 47) || code == 49) state.background = code;
+        if (code >= 90 && code <= 97) {
+          state.bold = true;
+          state.foreground = code - 60;
+        }
+      }
+    } else {
+      std::size_t length = 1;
+      auto lead = static_cast<unsigned char>(pane[at]);
+      if (lead >= 0xF0)
+        length = 4;
+      else if (lead >= 0xE0)
+        length = 3;
+      else if (lead >= 0xC0)
+        length = 2;
+      Cell cell = state;
+      cell.glyph = pane.substr(at, length);
+      rows.back().push_back(cell);
+      at += length;
+    }
+  }
+  return rows;
+}
+
+TEST_F(Terminal, AnAnsiBulletinShowsItsLinesInTheirColours) {
+  testing::writeFile(folder.file("KELVORIN.CFG"), "BBSNAME=Test\r\nOUTFILE=B.ANS /ANSI /@CLS\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  ASSERT_EQ(testing::runVandrel(folder.path(), {}).exitCode, 0);
+  start("iconv -f CP437 -t UTF-8 B.ANS; echo; echo shown; sleep 30");
+  waitFor("shown");
+  auto rows = cellsOf(tmux("capture-pane -p -e"));
+  ASSERT_GE(rows.size(), 12u);
+  struct Expected {
+    std::size_t row;  // counted from 0: the clear-screen line and a blank line come first
+    std::size_t column;
+    std::string glyph;
+    int foreground, background;  // bright in every case
+  };
+  const Expected cells[] = {
+      {2, 29, "┌", 37, 44}, {3, 29, "│", 37, 44}, {3, 31, "L", 37, 44}, {4, 52, "┘", 37, 44},
+      {7, 0, "N", 37, 40},  {8, 0, "═", 31, 40},  {9, 0, "A", 36, 40},  {9, 43, "M", 36, 40},
+  };
+  for (const Expected& cell : cells) {
+    SCOPED_TRACE(std::to_string(cell.row) + "," + std::to_string(cell.column));
+    ASSERT_LT(cell.column, rows[cell.row].size());
+    const Cell& shown = rows[cell.row][cell.column];
+    EXPECT_EQ(shown.glyph, cell.glyph);
+    EXPECT_TRUE(shown.bold);
+    EXPECT_EQ(shown.foreground, cell.foreground);
+    EXPECT_EQ(shown.background, cell.background);
+  }
+  // The reset at the end of the file gives the terminal its own colours back.
+  std::size_t shownRow = 0;
+  while (shownRow < rows.size() && (rows[shownRow].empty() || rows[shownRow][0].glyph != "s")) {
+    ++shownRow;
+  }
+  ASSERT_LT(shownRow, rows.size());
+  EXPECT_EQ(rows[shownRow][0].foreground, 39);
+  EXPECT_FALSE(rows[shownRow][0].bold);
 }
 
 TEST_F(Terminal, ARunInTheBackgroundIsNotStoppedAndEnds) {
