@@ -1,0 +1,116 @@
+// The web page of the last callers in a real browser: headless Chromium loads it from a file
+// and a probe page beside it reads back its text, its colours and its elements.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "primitives/cp437.hpp"
+#include "support/run_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrel {
+namespace {
+
+using testing::crlf;
+using testing::readFile;
+using testing::writeFile;
+
+const char* const kProbe = R"(<!DOCTYPE html><html><body><iframe id="f" src="index.html"></iframe>
+<script>
+window.addEventListener('load', () => {
+  const out = [];
+  const d = document.getElementById('f').contentDocument;
+  out.push('text=' + encodeURIComponent(d.querySelector('pre').textContent));
+  for (const name of ['a1f', 'a0f', 'a0c', 'a0b']) {
+    const style = getComputedStyle(d.querySelector('span.' + name));
+    out.push(name + '=' + style.color + '/' + style.backgroundColor);
+  }
+  out.push('elements=' + [...new Set([...d.querySelectorAll('*')].map(e => e.tagName))].join(','));
+  out.push('title=' + encodeURIComponent(d.title));
+  const result = document.createElement('pre');
+  result.id = 'result';
+  result.textContent = out.join('\n');
+  document.body.appendChild(result);
+});
+</script></body></html>
+)";
+
+std::string browser() {
+  for (const char* name : {"chromium", "chromium-browser"}) {
+    if (std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0) {
+      return name;
+    }
+  }
+  return "";
+}
+
+std::string decodeUri(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+// What the probe found, by name.
+std::map<std::string, std::string> probe(const std::string& folder) {
+  writeFile(folder + "/probe.html", kProbe);
+  auto result = testing::runCommand(
+      folder, {"timeout", "120", browser(), "--headless", "--no-sandbox", "--disable-gpu",
+               "--allow-file-access-from-files", "--virtual-time-budget=5000", "--dump-dom",
+               "file://" + folder + "/probe.html"});
+  std::map<std::string, std::string> found;
+  std::size_t start = result.output.find("<pre id=\"result\">");
+  std::size_t end = result.output.find("</pre>", start);
+  if (start == std::string::npos || end == std::string::npos) return found;
+  start += std::string("<pre id=\"result\">").size();
+  std::istringstream lines(result.output.substr(start, end - start));
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t equals = line.find('=');
+    if (equals != std::string::npos) found[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return found;
+}
+
+TEST(WebPage, ABrowserShowsTheBulletinsLinesInVgaColoursAndRunsNothing) {
+  if (browser().empty()) GTEST_SKIP() << "Chromium is not installed (Debian package chromium)";
+  testing::TempFolder folder;
+  writeFile(
+      folder.file("KELVORIN.CFG"),
+      crlf({"BBSNAME=Caf\x82 <b>&", "OUTFILE=index.html /HTML /NODE", "OUTFILE=PLAIN.TXT /NODE"}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  // Histories written before names were cleaned, with markup where a caller's name stands.
+  writeFile(folder.file("KELVORIN.2"),
+            crlf({"<script>alert(1)</script>   19:02   03-06   1     Wilmslow",
+                  "<img src=x onerror=alert(1)>17:45   03-06   2     A & B \"'"}));
+  ASSERT_EQ(testing::runVandrel(folder.path(), {}).exitCode, 0);
+  auto found = probe(folder.path());
+  ASSERT_FALSE(found.empty()) << "the browser gave no result";
+
+  // The text of the page is the plain bulletin's, line for line.
+  std::istringstream plain(readFile(folder.file("PLAIN.TXT")));
+  std::string lines;
+  for (std::string line; std::getline(plain, line);) {
+    lines += cp437ToUtf8(line.substr(0, line.size() - 1)) + "\n";  // without its CR
+  }
+  EXPECT_EQ(decodeUri(found["text"]), lines);
+  EXPECT_EQ(decodeUri(found["title"]), "Last Callers to Caf\xC3\xA9 <b>&");
+
+  EXPECT_EQ(found["a1f"], "rgb(255, 255, 255)/rgb(0, 0, 170)") << "the title box";
+  EXPECT_EQ(found["a0f"], "rgb(255, 255, 255)/rgb(0, 0, 0)") << "the header";
+  EXPECT_EQ(found["a0c"], "rgb(255, 85, 85)/rgb(0, 0, 0)") << "the rule";
+  EXPECT_EQ(found["a0b"], "rgb(85, 255, 255)/rgb(0, 0, 0)") << "the callers";
+  // Nothing but the elements Vandrel writes: the callers' markup is text.
+  EXPECT_EQ(found["elements"], "HTML,HEAD,META,TITLE,STYLE,BODY,PRE,SPAN");
+}
+
+}  // namespace
+}  // namespace vandrel
