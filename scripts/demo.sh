@@ -23,3 +23,6 @@ for f in *; do
 done
 printf '\nBULL4.TXT (code page 437 shown as UTF-8):\n\n'
 iconv -f CP437 -t UTF-8 BULL4.TXT | tr -d '\r'
+printf '\nLAST.ANS, the ANSI bulletin, as a terminal shows it:\n'
+iconv -f CP437 -t UTF-8 LAST.ANS | tr -d '\r'
+printf '\n\nThe web page: %s/index.html\n' "$scratch"
