@@ -58,7 +58,9 @@ TEST(ColourCode, SpecialCodesAndTheEndOfTheFile) {
 TEST(CallerText, NeverTurnsIntoACode) {
   const std::string line = "Eve|07\x1b[2J\x01L@0C@ x\x7f";
   EXPECT_EQ(callerText(ColourCodes::At, line), line) << "the @-coded bulletin keeps its bytes";
-  EXPECT_EQ(callerText(ColourCodes::Pipe, line), "Eve\xB3" "07[2JL@0C@ x");
+  EXPECT_EQ(callerText(ColourCodes::Pipe, line),
+            "Eve\xB3"
+            "07[2JL@0C@ x");
   EXPECT_EQ(callerText(ColourCodes::Ansi, line), "Eve|07[2JL@0C@ x");
   EXPECT_EQ(callerText(ColourCodes::CtrlA, line), "Eve|07[2JL@0C@ x");
 }

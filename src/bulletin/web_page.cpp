@@ -21,8 +21,7 @@ std::string className(int attribute) {
 }
 
 std::string styleOf(int attribute) {
-  return "." + className(attribute) + "{color:" +
-         std::string(kVgaColours[attribute & 0x0F]) +
+  return "." + className(attribute) + "{color:" + std::string(kVgaColours[attribute & 0x0F]) +
          ";background:" + std::string(kVgaColours[(attribute >> 4) & 0x07]) + "}";
 }
 
@@ -69,7 +68,8 @@ void writeWebPage(TextWriter& page, bool node, std::string_view bbsName, TextRea
       "style-src 'unsafe-inline'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width\">\n<title>" +
       htmlText(title) + "</title>\n<style>body{background:#000000;color:#AAAAAA;margin:1em}" +
-      "pre{font-family:monospace}" + styles + "</style>\n</head>\n<body>\n<pre>\n");  // a browser drops the line end after <pre>
+      "pre{font-family:monospace}" + styles +
+      "</style>\n</head>\n<body>\n<pre>\n");  // a browser drops the line end after <pre>
   auto line = [&](const std::string& html) { page.writeBytes(html + "\n"); };
   std::string indent = spaces(boxIndent(bbsName.size()));
   std::string rule = repeatCharacter(static_cast<long long>(bbsName.size()) + 18, '\xC4');

@@ -17,14 +17,14 @@ enum class ColourCodes { At, Ansi, Pipe, CtrlA, Html };
 
 // One bulletin to write, with the switches found after its name.
 struct OutputFileEntry {
-  std::string fileName;     // in capitals; may be empty
-  std::string writtenName;  // the same name in the case the configuration writes it
-  bool clsFlag = false;     // /@CLS
-  bool nodeFlag = false;    // /NODE
-  bool pauseFlag = false;   // /@PAUSE
-  bool codeFlag = false;    // /@CODE, or one of the other colour languages
+  std::string fileName;                 // in capitals; may be empty
+  std::string writtenName;              // the same name in the case the configuration writes it
+  bool clsFlag = false;                 // /@CLS
+  bool nodeFlag = false;                // /NODE
+  bool pauseFlag = false;               // /@PAUSE
+  bool codeFlag = false;                // /@CODE, or one of the other colour languages
   ColourCodes codes = ColourCodes::At;  // the first colour language of the line
-  bool ripFlag = false;     // a name ending in ".RIP"
+  bool ripFlag = false;                 // a name ending in ".RIP"
 };
 
 struct Configuration {
