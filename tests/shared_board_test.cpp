@@ -213,7 +213,16 @@ TEST_F(BoardFiles, ARunAsRootKeepsOwnerAndGroupAndLeavesTheBoardToItsUser) {
 
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Grace Hopper"));
   ::chown(folder.file("DOOR.SYS").c_str(), kNobody, kNogroup);
-  auto asUser = vandrel({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  // The board's user may not reach the build tree (a checkout in root's home): a copy of the
+  // program beside the board serves.
+  std::string copy =
+      testing::TempFolder::systemTemporary() + "/vandrel-as-nobody-" + std::to_string(::getpid());
+  fs::copy_file(VANDREL_BINARY, copy, fs::copy_options::overwrite_existing);
+  ::chmod(copy.c_str(), 0755);
+  auto asUser = testing::runCommand(folder.path(), {"setpriv", "--reuid=65534", "--regid=65534",
+                                                    "--clear-groups", "timeout", "60", copy});
+  fs::remove(copy);
+  if (asUser.exitCode == 126) GTEST_SKIP() << "the temporary folder lets no program run";
   ASSERT_TRUE(contains(asUser.output, "All done!")) << asUser.output;
   EXPECT_EQ(readFile(folder.file("KELVORIN.1")).rfind("Grace Hopper", 0), 0u);
   EXPECT_TRUE(contains(readFile(folder.file("NEW.TXT")), "Grace Hopper"));

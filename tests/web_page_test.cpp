@@ -65,8 +65,8 @@ std::map<std::string, std::string> probe(const std::string& folder) {
   writeFile(folder + "/probe.html", kProbe);
   auto result = testing::runCommand(
       folder, {"timeout", "120", browser(), "--headless", "--no-sandbox", "--disable-gpu",
-               "--allow-file-access-from-files", "--virtual-time-budget=5000", "--dump-dom",
-               "file://" + folder + "/probe.html"});
+               "--disable-dev-shm-usage", "--allow-file-access-from-files",
+               "--virtual-time-budget=5000", "--dump-dom", "file://" + folder + "/probe.html"});
   std::map<std::string, std::string> found;
   std::size_t start = result.output.find("<pre id=\"result\">");
   std::size_t end = result.output.find("</pre>", start);

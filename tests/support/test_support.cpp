@@ -88,6 +88,10 @@ TempFolder::TempFolder(const std::string& base) {
   fs::current_path(path_);
 }
 
+std::string TempFolder::systemTemporary() {
+  return fs::temp_directory_path().string();
+}
+
 TempFolder::~TempFolder() {
   std::error_code ignored;
   fs::current_path(previous_, ignored);

@@ -48,6 +48,8 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::string& path() const { return path_; }
+  // The system's temporary folder.
+  static std::string systemTemporary();
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
  private:
