@@ -109,13 +109,17 @@ int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
   return fd;
 }
 
+void giveOwnership(int fd, uid_t owner, gid_t group) {
+  struct stat file;
+  if (::fstat(fd, &file) != 0) return;
+  if (file.st_uid == owner && file.st_gid == group) return;
+  if (::fchown(fd, owner, group) == 0) return;
+  if (file.st_gid != group) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+}
+
 void takeFolderOwnership(int fd, const std::string& path) {
-  struct stat folder, file;
-  if (::stat(parentOf(path).c_str(), &folder) != 0 || ::fstat(fd, &file) != 0) return;
-  if (file.st_uid == folder.st_uid && file.st_gid == folder.st_gid) return;
-  // Root may give the file away; another user may at least give it a group of its own.
-  if (::fchown(fd, folder.st_uid, folder.st_gid) == 0) return;
-  if (file.st_gid != folder.st_gid) (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+  struct stat folder;
+  if (::stat(parentOf(path).c_str(), &folder) == 0) giveOwnership(fd, folder.st_uid, folder.st_gid);
 }
 
 void writeAllAt(int fd, std::string_view bytes, std::uint64_t offset, const std::string& path) {

@@ -22,6 +22,10 @@ std::string parentOf(const std::string& path);
 // by the open goes to its folder's owner and group where the process may set them.
 int openChecked(const std::string& path, int flags, bool missingIsNotFound);
 
+// Gives the open file that owner and group, as far as the process may: root may give the file
+// away; another user may at least give it a group of its own.
+void giveOwnership(int fd, uid_t owner, gid_t group);
+
 // Gives a new file the owner and group of its folder, as far as the process may.
 void takeFolderOwnership(int fd, const std::string& path);
 

@@ -101,6 +101,16 @@ HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition) {
   return file;
 }
 
+// Writes all of bytes at the file's position, a gigabyte at most a call.
+void writeAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!::WriteFile(file, bytes.data(), chunk, &put, nullptr)) failFromLastError();
+    bytes.remove_prefix(put);
+  }
+}
+
 class WindowsReadableFile : public ReadableFile {
  public:
   explicit WindowsReadableFile(HANDLE file) : file_(file) {}
@@ -132,13 +142,8 @@ class WindowsWritableFile : public WritableFile {
       if (!::SetEndOfFile(file_)) failFromLastError();
       length_ = writeAt_;
     }
-    while (!bytes.empty()) {
-      DWORD put = 0;
-      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      if (!::WriteFile(file_, bytes.data(), chunk, &put, nullptr)) failFromLastError();
-      bytes.remove_prefix(put);
-      writeAt_ += put;
-    }
+    writeAll(file_, bytes);
+    writeAt_ += bytes.size();
   }
 
   void sync() override {
@@ -251,14 +256,11 @@ class WindowsReplacement : public FileReplacement {
   }
 
   void write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      DWORD put = 0;
-      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      if (!::WriteFile(file_, bytes.data(), chunk, &put, nullptr)) {
-        lost_ = failureFromError(::GetLastError());
-        fail(*lost_);
-      }
-      bytes.remove_prefix(put);
+    try {
+      writeAll(file_, bytes);
+    } catch (const Failure& failure) {
+      lost_ = failure.number;
+      throw;
     }
   }
 
@@ -300,14 +302,7 @@ class DeviceReplacement : public FileReplacement {
   ~DeviceReplacement() override {
     if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
   }
-  void write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      DWORD put = 0;
-      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-      if (!::WriteFile(file_, bytes.data(), chunk, &put, nullptr)) failFromLastError();
-      bytes.remove_prefix(put);
-    }
-  }
+  void write(std::string_view bytes) override { writeAll(file_, bytes); }
   void sync() override {}
   void close() override {
     HANDLE file = file_;

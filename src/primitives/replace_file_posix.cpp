@@ -74,13 +74,7 @@ void takeAttributes(int fd, const std::string& path, const std::string& target) 
     setMode(fd, 0666 & ~currentUmask(), path);
     return;
   }
-  struct stat now;
-  if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-    // Root may give the file back to its owner; another user may at least keep its group.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid) {
-      (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-  }
+  giveOwnership(fd, old.st_uid, old.st_gid);
   // After the owner: a change of owner may clear the set-id bits.
   setMode(fd, old.st_mode & 07777, path);
 }

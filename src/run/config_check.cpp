@@ -8,7 +8,9 @@
 #include "config/list_values.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
+#include "history/entries.hpp"
 #include "history/history_files.hpp"
+#include "primitives/clock.hpp"
 #include "primitives/cp437.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/text.hpp"
@@ -49,13 +51,13 @@ std::string failureText(const Failure& failure) {
   return "error " + std::to_string(failureCode(failure.number));
 }
 
-// The findings of one OUTFILE line beyond what the configuration reader takes from it.
-void checkOutFile(const std::string& line, int number, std::vector<Finding>& findings,
-                  std::vector<Bulletin>& bulletins) {
+// The findings of one OUTFILE line beyond what the configuration reader took from it into entry.
+void checkOutFile(const std::string& line, const OutputFileEntry& entry, int number,
+                  std::vector<Finding>& findings, std::vector<Bulletin>& bulletins) {
   std::string upper = upperAscii(line);
   std::size_t space = upper.find(' ', 8);
-  std::string name = upper.substr(8, space == std::string::npos ? std::string::npos : space - 8);
-  std::string written = line.substr(8, name.size());
+  const std::string& name = entry.fileName;
+  const std::string& written = entry.writtenName;
   if (name.empty()) {
     findings.push_back({number, "OUTFILE= names no file before its first blank: error 52", true});
     return;
@@ -140,9 +142,12 @@ std::string callerText(FileSystem& fileSystem, const Configuration& config, int&
   if (auto reason = checkCallerFilters(caller, config)) {
     return who + "not recorded, " + cp437ToUtf8(*reason) + "\n";
   }
-  if (caller.userName.size() > 28 || caller.node.size() > 6) {
+  try {
+    formatHistoryEntries(caller, *makeRealClock());
+  } catch (const Failure& failure) {
     ++problems;
-    return who + "not recorded: a name over 28 or a node over 6 characters is error 5.\n";
+    return who + "not recorded: a name over 28 or a node over 6 characters is " +
+           failureText(failure) + ".\n";
   }
   return who + "recorded.\n";
 }
@@ -182,6 +187,7 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
     const std::string& line = read.lines[i];
     int number = static_cast<int>(i + 1);
     bool known = false;
+    int bulletinsBefore = config.outputFileCount;
     try {
       known = applyConfigurationLine(line, config);
     } catch (const Failure& failure) {
@@ -197,7 +203,11 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
                           true});
       continue;
     }
-    if (line.rfind("OUTFILE=", 0) == 0) checkOutFile(line, number, findings, bulletins);
+    if (config.outputFileCount > bulletinsBefore) {
+      const OutputFileEntry& entry =
+          config.outputFiles[static_cast<std::size_t>(config.outputFileCount)];
+      checkOutFile(line, entry, number, findings, bulletins);
+    }
     if (line.rfind("EXCLUDE=", 0) == 0) checkExclude(line, number, findings);
     if (line.rfind("HISTORYDIR=", 0) == 0) historyDirLine = number;
     if (line.rfind("BBSNAME=", 0) == 0 && line.size() > 8 + 50) {
