@@ -153,11 +153,15 @@ TEST_F(Terminal, EveryEndingLeavesTheFrameWholeAndTheCursorBelowIt) {
       "OUTFILE=nowhere/b.txt\r\n",        // an error line
       "OUTFILE=B.TXT\r\n",                // All done!
   };
+  const std::string firstSocket = socket;
+  int round = 0;
   for (const char* configuration : configurations) {
     SCOPED_TRACE(configuration);
     testing::writeFile(folder.file("KELVORIN.CFG"), configuration);
     std::filesystem::remove(folder.file("KELVORIN.1"));
     std::filesystem::remove(folder.file("KELVORIN.2"));
+    // A server of its own each round: a new session never meets the last one's server going.
+    socket = firstSocket + "-" + std::to_string(++round);
     start("bash --norc -i");
     waitFor("bash");
     tmux(std::string("send-keys '") + VANDREL_BINARY + " </dev/null; echo next-out\"\"put' Enter");
