@@ -30,16 +30,6 @@ bool oldOrNew(const std::string& now, const std::string& old, std::size_t entryL
   return end == entryLength && now.rfind("Ada Lovelace", 0) == 0 && now.substr(end + 2) == old;
 }
 
-// Takes the lock a run takes, from another open file, as another node would; -1 on failure.
-int holdLock(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0) return -1;
-  return fd;
-}
-
 constexpr std::size_t kPlainLength = 43 + 9;  // "Media, PA"
 constexpr std::size_t kNodeLength = 50 + 9;
 
@@ -155,7 +145,7 @@ TEST_F(ProcessSafety, ThirtyTwoRunsAtOnceRecordTheCallerOnce) {
 
 TEST_F(ProcessSafety, ARunWaitsForTheFolderLock) {
   writeHistories(5);
-  int held = holdLock(folder.file("KELVORIN.LCK"));
+  int held = testing::holdLock(folder.file("KELVORIN.LCK"));
   ASSERT_GE(held, 0);
   int pid = testing::startVandrel(folder.path());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -171,7 +161,7 @@ TEST_F(ProcessSafety, ARunWaitsForTheFolderLock) {
 
 TEST_F(ProcessSafety, ARunThatCannotHaveTheLockEndsWithSeventyFive) {
   writeHistories(5);
-  int held = holdLock(folder.file("KELVORIN.LCK"));
+  int held = testing::holdLock(folder.file("KELVORIN.LCK"));
   ASSERT_GE(held, 0);
   testing::FaultyFileSystem files;
   testing::FixedClock clock;

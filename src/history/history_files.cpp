@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "primitives/failure.hpp"
 #include "primitives/text.hpp"
 
 namespace vandrel {
@@ -16,12 +17,17 @@ std::string workingCopyName(const std::string& folder, HistoryPair pair) {
   return inFolder(folder, pair == HistoryPair::Plain ? kWorkingCopy1 : kWorkingCopy2);
 }
 
+// Whether the file is this run's working copy, as far as the file system can tell.
+bool isOwn(const WorkingCopy& made, const std::optional<FileIdentity>& found) {
+  return !made.identity || found == made.identity;
+}
+
 }  // namespace
 
 TextWriter startWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                            std::string_view newEntry) {
+                            WorkingCopy& made) {
   TextWriter copy(fileSystem.createForWriting(workingCopyName(folder, pair)));
-  copy.writeTextLine(newEntry);
+  made = WorkingCopy{true, copy.identity()};
   return copy;
 }
 
@@ -36,8 +42,11 @@ std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKee
   return history.nextLine();
 }
 
-TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair) {
-  return TextReader(fileSystem.openForReading(workingCopyName(folder, pair)));
+TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
+                             const WorkingCopy& made) {
+  std::unique_ptr<ReadableFile> file = fileSystem.openForReading(workingCopyName(folder, pair));
+  if (!isOwn(made, file->identity())) fail(FailureNumber::FileNotFound);
+  return TextReader(std::move(file));
 }
 
 bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
@@ -49,17 +58,23 @@ bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::s
 }
 
 void commitWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                       bool keepHistory) {
+                       bool keepHistory, const WorkingCopy& made) {
+  std::string copy = workingCopyName(folder, pair);
+  if (!isOwn(made, fileSystem.identityOf(copy))) fail(FailureNumber::FileNotFound);
   if (keepHistory) {
-    fileSystem.deleteFile(workingCopyName(folder, pair));
+    fileSystem.deleteFile(copy);
   } else {
-    fileSystem.moveOver(workingCopyName(folder, pair), historyName(folder, pair));
+    fileSystem.moveOver(copy, historyName(folder, pair));
   }
 }
 
-void discardWorkingCopies(FileSystem& fileSystem, const std::string& folder) {
-  deleteIfExists(fileSystem, workingCopyName(folder, HistoryPair::Plain));
-  deleteIfExists(fileSystem, workingCopyName(folder, HistoryPair::Node));
+void discardWorkingCopies(FileSystem& fileSystem, const std::string& folder,
+                          const WorkingCopy& plain, const WorkingCopy& node) {
+  for (auto [pair, made] : {std::pair{HistoryPair::Plain, &plain}, {HistoryPair::Node, &node}}) {
+    std::string copy = workingCopyName(folder, pair);
+    if (made->made && !isOwn(*made, fileSystem.identityOf(copy))) continue;  // another run's
+    deleteIfExists(fileSystem, copy);
+  }
 }
 
 }  // namespace vandrel

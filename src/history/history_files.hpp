@@ -21,9 +21,16 @@ inline constexpr std::string_view kWorkingCopy2 = "KELVORIN.TP2";
 // Which of the two history files: 1 for the plain entries, 2 for the node entries.
 enum class HistoryPair { Plain = 1, Node = 2 };
 
-// Creates the working copy of the pair, holding its new entry as the first line.
+// A working copy this run has made, and which file it is: a run reads back, commits and deletes
+// only the file it wrote itself, never whatever another run put at the name.
+struct WorkingCopy {
+  bool made = false;
+  std::optional<FileIdentity> identity;  // nothing where the file system cannot tell
+};
+
+// Creates the working copy of the pair, empty; made tells which file it is.
 TextWriter startWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                            std::string_view newEntry);
+                            WorkingCopy& made);
 
 // Opens the previous history file of the pair for reading; a missing one fails with 53.
 TextReader openPreviousHistory(FileSystem& fileSystem, const std::string& folder, HistoryPair pair);
@@ -33,8 +40,10 @@ TextReader openPreviousHistory(FileSystem& fileSystem, const std::string& folder
 // negative or not whole sets no limit. The view stays valid until the history is read again.
 std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines);
 
-// Opens the working copy of the pair, written and closed, for reading.
-TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair);
+// Opens the working copy of the pair, written and closed, for reading; a file at its name that is
+// not the one this run made fails with 53.
+TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
+                             const WorkingCopy& made);
 
 // Reads the first line of the working copy into firstLine and, when there is one, the second
 // into secondLine, the caller before: yes when the first 24 characters of secondLine equal those
@@ -44,11 +53,13 @@ bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::s
 
 // The working copy is made durable and takes its history file's place in one step, so the
 // history holds its old or its new content at every instant; a history kept as it was only
-// loses its working copy.
+// loses its working copy. A file at its name that is not the one this run made fails with 53.
 void commitWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                       bool keepHistory);
+                       bool keepHistory, const WorkingCopy& made);
 
-// Deletes the working copies that are there.
-void discardWorkingCopies(FileSystem& fileSystem, const std::string& folder);
+// Deletes the working copies that are there: the ones this run made, or, before it made any,
+// those an earlier run left.
+void discardWorkingCopies(FileSystem& fileSystem, const std::string& folder,
+                          const WorkingCopy& plain, const WorkingCopy& node);
 
 }  // namespace vandrel

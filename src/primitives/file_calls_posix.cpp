@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "primitives/failure.hpp"
 
@@ -55,27 +57,59 @@ FailureNumber failureFromErrno(int error, const std::string& path, bool missingI
   }
 }
 
-// Opens the file, creating it when missing and telling whether it did.
+bool isLink(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Opens the file, creating it when missing and telling whether it did. A link to a file that is
+// not there yet (a log kept elsewhere) makes that file. Every path through here ends: a name
+// that keeps changing under the open fails after a hundred tries.
 int openOrCreate(const std::string& path, int flags, bool& created) {
   created = false;
-  for (;;) {
-    int fd = ::open(path.c_str(), flags & ~(O_CREAT | O_EXCL), 0666);
-    if (fd >= 0 || errno == EINTR) {
-      if (fd >= 0) return fd;
-      continue;
-    }
+  std::string at = path;
+  StaleRetries stale;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(at.c_str(), flags & ~(O_CREAT | O_EXCL), 0666);
+    if (fd >= 0) return fd;
+    if (errno == EINTR || stale.again(errno)) continue;
     if (errno != ENOENT || !(flags & O_CREAT)) return -1;
-    fd = ::open(path.c_str(), flags | O_EXCL, 0666);
+    fd = ::open(at.c_str(), flags | O_EXCL, 0666);
     if (fd >= 0) {
       created = true;
       return fd;
     }
+    int error = errno;
+    if (error == EEXIST && isLink(at)) {
+      at = followLinks(at);  // the file the link leads to is made where it leads
+      continue;
+    }
     // Another process made it meanwhile, or the open was interrupted: open what is there.
-    if (errno != EEXIST && errno != EINTR) return -1;
+    if (error != EEXIST && error != EINTR && !stale.again(error)) {
+      errno = error;
+      return -1;
+    }
   }
+  errno = EBUSY;
+  return -1;
 }
 
 }  // namespace
+
+std::optional<FileIdentity> identityOfOpenFile(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool StaleRetries::again(int error) {
+  constexpr int kTries = 10;
+  if (error != ESTALE || tries_ == kTries) return false;
+  ++tries_;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return true;
+}
 
 std::string parentOf(const std::string& path) {
   std::size_t slash = path.rfind('/');

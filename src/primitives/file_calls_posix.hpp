@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "primitives/file_system.hpp"
 
 // What the POSIX file system and its replacements share: errors, opening and ownership.
 namespace vandrel {
@@ -16,6 +19,21 @@ std::string parentOf(const std::string& path);
 // Fails with the number for the error; a missing file is 53 when missingIsNotFound, else 76.
 [[noreturn]] void failWithErrno(int error, const std::string& path, bool missingIsNotFound = true);
 [[noreturn]] void failFromErrno(const std::string& path, bool missingIsNotFound = true);
+
+// Which file the open file is.
+std::optional<FileIdentity> identityOfOpenFile(int fd);
+
+// An open or read on a network file system may fail with ESTALE while the client has not yet
+// seen another client's rename; it is tried again a few times over about two seconds.
+class StaleRetries {
+ public:
+  // Whether to try again after error, having waited a little; false for any other error, and
+  // once the tries are used up.
+  bool again(int error);
+
+ private:
+  int tries_ = 0;
+};
 
 // Opens a regular file. The open does not wait (a FIFO without a writer would hold the run, and
 // the lock, for ever): a folder, FIFO, device or socket fails with 75. With O_CREAT, a file made
@@ -46,10 +64,6 @@ struct FolderFlushes {
   // Flushes each folder once; one that cannot be flushed holds its renames all the same.
   void flush();
 };
-
-class FileReplacement;
-enum class InPlace;
-enum class WriteBack;
 
 // The file a path finally stands for: a link is followed to its end, where a file that is not
 // there yet would be made. A loop of links fails with 76.

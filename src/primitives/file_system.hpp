@@ -13,11 +13,20 @@
 // separator, and an existing file whose name differs only in the case of ASCII letters is used.
 namespace vandrel {
 
+// Which file an open file is, whatever names it has: the same for two opens of one file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
   // Reads up to size bytes; returns 0 only at the physical end of the file.
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
+  // Which file this is; nothing for one that is no file on a disk.
+  virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 };
 
 class WritableFile {
@@ -30,6 +39,8 @@ class WritableFile {
   virtual void close() = 0;
   // Length in bytes when the file was opened.
   virtual std::uint64_t openedLength() const = 0;
+  // Which file this is; nothing for one that is no file on a disk.
+  virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
   // Reads back, from its start, what has been written so far; a file that cannot be read back
   // (a device, a FIFO) fails with 75.
   virtual std::unique_ptr<ReadableFile> readWritten();
@@ -63,6 +74,9 @@ enum class FolderState { Missing, ReadOnly, Writable };
 class FileLock {
  public:
   virtual ~FileLock() = default;
+  // Whether the file's name still leads to the file that is locked: a lock file that a cleanup
+  // removed, or a tool replaced, while it was held would let another run lock a file of its own.
+  virtual bool stillHeld() = 0;
 };
 
 class FileSystem {
@@ -80,6 +94,9 @@ class FileSystem {
   virtual std::unique_ptr<WritableFile> openForAppending(const std::string& name) = 0;
   virtual void deleteFile(const std::string& name) = 0;
   virtual bool fileExists(const std::string& name) = 0;
+  // Which file the name stands for, itself and not what a link there leads to; nothing when
+  // there is none.
+  virtual std::optional<FileIdentity> identityOf(const std::string& name) = 0;
   // Puts source in the place of target in one step, as a replacement of target would be put there
   // (never in place); source is gone after. A target that is a link keeps it: the file it leads
   // to is replaced.
@@ -92,7 +109,8 @@ class FileSystem {
   // the same file (case, separators, links to its folder); nothing for a name that names no file.
   virtual std::optional<std::string> placeOf(const std::string& name) = 0;
   // Locks the file, created when missing and never deleted, against every other process;
-  // waits up to wait for one that holds it, then fails with PathFileAccess.
+  // waits up to wait for one that holds it, then fails with PathFileAccess. A lock file that is
+  // removed or replaced while the lock is awaited is locked anew where the name now leads.
   virtual std::unique_ptr<FileLock> lockFile(const std::string& name,
                                              std::chrono::milliseconds wait) = 0;
 };

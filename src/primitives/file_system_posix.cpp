@@ -26,12 +26,15 @@ class PosixReadableFile : public ReadableFile {
   ~PosixReadableFile() override { ::close(fd_); }
 
   std::size_t read(char* buffer, std::size_t size) override {
+    StaleRetries stale;
     for (;;) {
       ssize_t got = ::read(fd_, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) failFromErrno(path_);
+      if (errno != EINTR && !stale.again(errno)) failFromErrno(path_);
     }
   }
+
+  std::optional<FileIdentity> identity() const override { return identityOfOpenFile(fd_); }
 
  private:
   int fd_;
@@ -73,6 +76,8 @@ class PosixWritableFile : public WritableFile {
 
   std::uint64_t openedLength() const override { return openedLength_; }
 
+  std::optional<FileIdentity> identity() const override { return identityOfOpenFile(fd_); }
+
  private:
   int fd_;
   std::string path_;
@@ -98,14 +103,43 @@ bool lockWholeFile(int fd) {
 #endif
 }
 
+// Whether the name at path still leads to the open file: not removed (it has a link) and not
+// replaced by another file.
+bool isFileAtName(int fd, const std::string& path) {
+  struct stat open, named;
+  if (::fstat(fd, &open) != 0 || open.st_nlink == 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 class PosixFileLock : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
+  PosixFileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFileLock() override { ::close(fd_); }  // closing the file gives up its lock
+  bool stillHeld() override { return isFileAtName(fd_, path_); }
 
  private:
   int fd_;
+  std::string path_;
 };
+
+// Waits until the lock on fd is taken; closes fd and fails when the file system refuses locks
+// or the deadline passes.
+void waitForLock(int fd, const std::string& path, std::chrono::steady_clock::time_point deadline) {
+  while (!lockWholeFile(fd)) {
+    int error = errno;
+    if (error != EAGAIN && error != EACCES && error != EINTR) {
+      ::close(fd);
+      errno = error;
+      failFromErrno(path);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      fail(FailureNumber::PathFileAccess);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 // Where a name puts its file: the real path of its folder and its name in capitals, for the file
 // a link finally leads to, as that is the file a replacement replaces.
@@ -186,6 +220,13 @@ class PosixFileSystem : public FileSystem {
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   }
 
+  std::optional<FileIdentity> identityOf(const std::string& name) override {
+    struct stat info;
+    if (::lstat(resolveName(name).c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+  }
+
   void moveOver(const std::string& source, const std::string& target) override {
     moveOverPath(resolveName(source), resolveName(target), flushes_);
   }
@@ -206,22 +247,15 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {
     std::string path = resolveName(name);
-    int fd = openChecked(path, O_RDWR | O_CREAT, false);
     auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!lockWholeFile(fd)) {
-      int error = errno;
-      if (error != EAGAIN && error != EACCES && error != EINTR) {
-        ::close(fd);
-        errno = error;
-        failFromErrno(path);
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ::close(fd);
-        fail(FailureNumber::PathFileAccess);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (;;) {
+      int fd = openChecked(path, O_RDWR | O_CREAT, false);
+      waitForLock(fd, path, deadline);
+      if (isFileAtName(fd, path)) return std::make_unique<PosixFileLock>(fd, path);
+      // Removed or replaced while it was awaited: the lock that counts is on the file there now.
+      ::close(fd);
+      if (std::chrono::steady_clock::now() >= deadline) fail(FailureNumber::PathFileAccess);
     }
-    return std::make_unique<PosixFileLock>(fd);
   }
 
  private:

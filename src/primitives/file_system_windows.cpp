@@ -77,8 +77,9 @@ std::wstring fullName(const std::wstring& name) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition) {
-  HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
+HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition,
+                   DWORD share = kShareAll) {
+  HANDLE file = ::CreateFileW(name.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
@@ -111,6 +112,14 @@ void writeAll(HANDLE file, std::string_view bytes) {
   }
 }
 
+// Which file an open handle is: its volume and its number on the volume.
+std::optional<FileIdentity> identityOfHandle(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 class WindowsReadableFile : public ReadableFile {
  public:
   explicit WindowsReadableFile(HANDLE file) : file_(file) {}
@@ -120,6 +129,7 @@ class WindowsReadableFile : public ReadableFile {
     if (!::ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) failFromLastError();
     return got;
   }
+  std::optional<FileIdentity> identity() const override { return identityOfHandle(file_); }
 
  private:
   HANDLE file_;
@@ -157,6 +167,7 @@ class WindowsWritableFile : public WritableFile {
   }
 
   std::uint64_t openedLength() const override { return openedLength_; }
+  std::optional<FileIdentity> identity() const override { return identityOfHandle(file_); }
 
  private:
   HANDLE file_;
@@ -169,6 +180,8 @@ class WindowsFileLock : public FileLock {
  public:
   explicit WindowsFileLock(HANDLE file) : file_(file) {}
   ~WindowsFileLock() override { ::CloseHandle(file_); }  // closing the file gives up its lock
+  // Held open without delete sharing, the lock file can be neither removed nor replaced.
+  bool stillHeld() override { return true; }
 
  private:
   HANDLE file_;
@@ -434,6 +447,15 @@ class WindowsFileSystem : public FileSystem {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
+  std::optional<FileIdentity> identityOf(const std::string& name) override {
+    HANDLE file = ::CreateFileW(wideName(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<FileIdentity> identity = identityOfHandle(file);
+    ::CloseHandle(file);
+    return identity;
+  }
+
   void moveOver(const std::string& source, const std::string& target) override {
     std::wstring from = wideName(source), to = wideName(target);
     if (isReadOnly(to)) fail(FailureNumber::PathFileAccess);
@@ -464,7 +486,9 @@ class WindowsFileSystem : public FileSystem {
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {
-    HANDLE file = openChecked(wideName(name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    // Without delete sharing: nobody removes or replaces the lock file while it is open.
+    HANDLE file = openChecked(wideName(name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE);
     ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait.count());
     for (;;) {
       OVERLAPPED whole{};

@@ -102,13 +102,14 @@ class ScratchReader : public ReadableFile {
   ScratchReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~ScratchReader() override { ::close(fd_); }
   std::size_t read(char* buffer, std::size_t size) override {
+    StaleRetries stale;
     for (;;) {
       ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(at_));
       if (got >= 0) {
         at_ += static_cast<std::uint64_t>(got);
         return static_cast<std::size_t>(got);
       }
-      if (errno != EINTR) failFromErrno(path_);
+      if (errno != EINTR && !stale.again(errno)) failFromErrno(path_);
     }
   }
 

@@ -65,6 +65,7 @@ class TextWriter {
   // Writes what is buffered and reads the file back from its start.
   std::unique_ptr<ReadableFile> readWritten();
   std::uint64_t openedLength() const { return file_->openedLength(); }
+  std::optional<FileIdentity> identity() const { return file_->identity(); }
 
  private:
   void flushBuffer();

@@ -118,9 +118,9 @@ void writeBulletins(Run& run) {
       closeAllFiles(run.files);
       FileSystem& fileSystem = run.platform.fileSystem;
       run.files.readCopy1.emplace(
-          reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Plain));
+          reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Plain, run.plainCopy));
       run.files.readCopy2.emplace(
-          reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Node));
+          reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Node, run.nodeCopy));
     };
     if (runStep(run, TrapZone::Logged, reopen) == Next::Stop) return;
     if (!builtOnUnreadableHistory(run, variant) && writeEntry(run, entry, variant) == Next::Stop) {

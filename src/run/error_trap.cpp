@@ -40,7 +40,7 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
     case TrapZone::BadFileName: {
       console.moveCursor(kBadFileName.row, kBadFileName.column);
       console.printLine(std::string(kBadFileName.text) + run.bulletinName + "!!");
-      discardWorkingCopies(run.platform.fileSystem, run.historyFolder);
+      discardWorkingCopies(run.platform.fileSystem, run.historyFolder, run.plainCopy, run.nodeCopy);
       // Then the files still open; the bulletin being written never took the old one's place.
       closeAllFiles(run.files);
       return Next::Stop;

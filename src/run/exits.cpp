@@ -6,6 +6,7 @@
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/history_files.hpp"
+#include "primitives/failure.hpp"
 
 namespace vandrel {
 
@@ -18,7 +19,7 @@ void exitUnchanged(Run& run, std::string_view reason) {
   console.setColour(kReason.foreground, kBlue);
   console.printLine(reason);
   closeAllFiles(run.files);
-  discardWorkingCopies(run.platform.fileSystem, run.historyFolder);
+  discardWorkingCopies(run.platform.fileSystem, run.historyFolder, run.plainCopy, run.nodeCopy);
   run.platform.fileSystem.flushFolders();
   run.folderLock.reset();
   pauseBeforeExit(run);
@@ -32,10 +33,13 @@ void commitRun(Run& run) {
   console.setColour(kFileWritten.foreground, kBlue);
   console.printLine(run.writingStatus);
   console.moveCursor(kBelowFrameRow, 1);
+  // A lock file removed or replaced while this run held it lets another run work beside it:
+  // nothing is committed under a lock that is no longer the board's.
+  if (run.folderLock && !run.folderLock->stillHeld()) fail(FailureNumber::DeviceIo);
   const std::string& folder = run.historyFolder;
-  commitWorkingCopy(fileSystem, folder, HistoryPair::Plain, run.unreadableHistory1);
+  commitWorkingCopy(fileSystem, folder, HistoryPair::Plain, run.unreadableHistory1, run.plainCopy);
   console.moveCursor(kBelowFrameRow, 1);
-  commitWorkingCopy(fileSystem, folder, HistoryPair::Node, run.unreadableHistory2);
+  commitWorkingCopy(fileSystem, folder, HistoryPair::Node, run.unreadableHistory2, run.nodeCopy);
   // Every bulletin and history is in its folder for good before the run says so.
   fileSystem.flushFolders();
   run.folderLock.reset();

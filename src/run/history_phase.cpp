@@ -60,10 +60,13 @@ Next buildWorkingCopies(Run& run) {
   if (runStep(run, TrapZone::Logged, [&] {
         run.entries = formatHistoryEntries(run.caller, run.platform.clock);
         FileSystem& fileSystem = run.platform.fileSystem;
+        // Both are made before either is written.
         run.files.workingCopy1.emplace(
-            startWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Plain, run.entries.plain));
+            startWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Plain, run.plainCopy));
         run.files.workingCopy2.emplace(
-            startWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Node, run.entries.node));
+            startWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Node, run.nodeCopy));
+        run.files.workingCopy1->writeTextLine(run.entries.plain);
+        run.files.workingCopy2->writeTextLine(run.entries.node);
       }) == Next::Stop) {
     return Next::Stop;
   }

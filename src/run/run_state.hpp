@@ -69,6 +69,9 @@ struct Run {
   // bulletins built on it.
   bool unreadableHistory1 = false;
   bool unreadableHistory2 = false;
+  // The working copies this run made.
+  WorkingCopy plainCopy;
+  WorkingCopy nodeCopy;
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};

@@ -109,6 +109,7 @@ class FaultyReadable : public ReadableFile {
     owner_.check(FileOperation::Read, name_);
     return real_->read(buffer, size);
   }
+  std::optional<FileIdentity> identity() const override { return real_->identity(); }
 
  private:
   FaultyFileSystem& owner_;
@@ -134,6 +135,7 @@ class FaultyWritable : public FileReplacement {
     real_->close();
   }
   std::uint64_t openedLength() const override { return real_->openedLength(); }
+  std::optional<FileIdentity> identity() const override { return real_->identity(); }
   std::unique_ptr<ReadableFile> readWritten() override {
     owner_.check(FileOperation::OpenForReading, name_);
     return std::make_unique<FaultyReadable>(owner_, name_, real_->readWritten());
@@ -177,6 +179,10 @@ void FaultyFileSystem::deleteFile(const std::string& name) {
 
 bool FaultyFileSystem::fileExists(const std::string& name) {
   return real_->fileExists(name);
+}
+
+std::optional<FileIdentity> FaultyFileSystem::identityOf(const std::string& name) {
+  return real_->identityOf(name);
 }
 
 std::optional<std::string> FaultyFileSystem::placeOf(const std::string& name) {
@@ -335,6 +341,16 @@ int waitForExit(int pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int holdLock(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
 }
 
 std::string faketimeLibrary() {

@@ -106,6 +106,7 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override;
   void deleteFile(const std::string& name) override;
   bool fileExists(const std::string& name) override;
+  std::optional<FileIdentity> identityOf(const std::string& name) override;
   std::optional<std::string> placeOf(const std::string& name) override;
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
                                                   WriteBack writeBack) override;
@@ -156,6 +157,10 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
 int startVandrel(const std::string& folder, const std::string& configuration = "");
 // Waits for the process; its exit code, or 128 plus the signal that ended it.
 int waitForExit(int pid);
+
+// Takes the lock a run takes, from another open file, as another node would: the descriptor that
+// holds it, or -1 on failure.
+int holdLock(const std::string& path);
 
 // libfaketime, preloaded into the binary for a fixed time; empty when it is not installed.
 std::string faketimeLibrary();
