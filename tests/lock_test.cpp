@@ -3,7 +3,9 @@
 // files not there yet, and a network file system's stale handles.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,68 +57,44 @@ bool eventually(Condition condition) {
   return true;
 }
 
-// The state letter of a process in /proc/PID/stat: R, S, t (stopped under a tracer), ...
-char stateOf(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t paren = text.rfind(')');
-  return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
-}
-
-// The real binary in folder under strace, stopped at its first rename (a bulletin taking its
-// place), its output in a file; a run resumed by resume() then goes on to its end.
-class StoppedRun {
+// A run held in the middle of its work: its first bulletin, longer than a FIFO's buffer, goes to a
+// FIFO that the test reads only when it lets the run go on. Once the first bytes are there, the
+// run holds its lock and its working copies and cannot end that bulletin.
+class HeldRun {
  public:
-  StoppedRun(const std::string& folder, const std::string& configuration)
+  HeldRun(const std::string& folder, const std::string& configuration, const std::string& fifo)
       : output_(folder + ".out") {
-    tracer_ = ::fork();
-    if (tracer_ == 0) {
-      int null = ::open("/dev/null", O_RDONLY);
-      int out = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(null, 0);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      if (::chdir(folder.c_str()) != 0) ::_exit(126);
-      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      ::execlp("strace", "strace", "-o", "/dev/null", "-e", "trace=rename", "-e",
-               "inject=rename:signal=STOP:when=1", VANDREL_BINARY, configuration.c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    // The traced program is stopped once it has made its first rename.
-    stopped_ = eventually([&] {
-      run_ = traceeOf(tracer_);
-      return run_ > 0 && stateOf(run_) == 't';
+    ::mkfifo(fifo.c_str(), 0644);
+    reader_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    pid_ = testing::startVandrel(folder, configuration, output_);
+    held_ = eventually([&] {
+      int queued = 0;
+      return ::ioctl(reader_, FIONREAD, &queued) == 0 && queued > 0;
     });
   }
-  ~StoppedRun() { std::remove(output_.c_str()); }
-  bool stopped() const { return stopped_; }
-  // Lets the run go on and waits for its end; what it showed.
+  ~HeldRun() {
+    ::close(reader_);
+    std::remove(output_.c_str());
+  }
+  bool held() const { return held_; }
+  // Reads the FIFO to its end, so that the run goes on to its own end; what it showed.
   std::string resume() {
-    ::kill(run_, SIGCONT);
-    testing::waitForExit(tracer_);
+    char buffer[65536];
+    for (;;) {
+      pollfd ready{reader_, POLLIN, 0};
+      ::poll(&ready, 1, 1000);
+      ssize_t got = ::read(reader_, buffer, sizeof buffer);
+      if (got == 0) break;
+    }
+    testing::waitForExit(pid_);
     return readFile(output_);
   }
 
  private:
-  // The process that the tracer traces, by the TracerPid line of its status.
-  static int traceeOf(int tracer) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-      std::ifstream status(entry.path() / "status");
-      for (std::string line; std::getline(status, line);) {
-        if (line.rfind("TracerPid:", 0) == 0) {
-          if (std::stoi(line.substr(10)) == tracer) return std::stoi(entry.path().filename());
-          break;
-        }
-      }
-    }
-    return -1;
-  }
   std::string output_;
-  int tracer_ = -1;
-  int run_ = -1;
-  bool stopped_ = false;
+  int reader_ = -1;
+  int pid_ = -1;
+  bool held_ = false;
 };
 
 // Two nodes of a board sharing their histories in hist/, with a bulletin of each form.
@@ -133,8 +111,11 @@ class Lock : public ::testing::Test {
       writeFile(board.file("node" + std::to_string(node) + "/DOOR.SYS"),
                 testing::doorSys(name, "Town", std::to_string(node)));
     }
-    writeFile(board.file("hist/KELVORIN.1"), crlf(testing::numberedCallers(5, false)));
-    writeFile(board.file("hist/KELVORIN.2"), crlf(testing::numberedCallers(5, true)));
+    writeHistories(5);
+  }
+  void writeHistories(int count) {
+    writeFile(board.file("hist/KELVORIN.1"), crlf(testing::numberedCallers(count, false)));
+    writeFile(board.file("hist/KELVORIN.2"), crlf(testing::numberedCallers(count, true)));
   }
   bool recorded(const std::string& name) {
     return contains(readFile(board.file("hist/KELVORIN.1")), name) &&
@@ -146,13 +127,21 @@ class Lock : public ::testing::Test {
 };
 
 TEST_F(Lock, ALockFileRemovedWhileHeldNeverLetsARunCommitAnotherRunsWork) {
-  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
-  StoppedRun first(board.file("node1"), config);
-  ASSERT_TRUE(first.stopped());
+  // Long enough histories that a bulletin fills a FIFO's buffer; each node's first bulletin is a
+  // FIFO of its own, its second the board's.
+  writeHistories(3000);
+  for (int node = 1; node <= 2; ++node) {
+    std::string n = std::to_string(node);
+    writeFile(board.file("node" + n + ".cfg"),
+              crlf({"HISTORYDIR=" + board.file("hist"), "OUTFILE=" + board.file("fifo" + n),
+                    "OUTFILE=" + board.file("b.txt") + " /NODE"}));
+  }
+  HeldRun first(board.file("node1"), board.file("node1.cfg"), board.file("fifo1"));
+  ASSERT_TRUE(first.held()) << "node 1 never wrote its bulletin";
   // A cleanup script's rm *.LCK while node 1 works: node 2 makes a lock file of its own.
   fs::remove(lockFile());
-  StoppedRun second(board.file("node2"), config);
-  ASSERT_TRUE(second.stopped()) << "node 2 did not start working";
+  HeldRun second(board.file("node2"), board.file("node2.cfg"), board.file("fifo2"));
+  ASSERT_TRUE(second.held()) << "node 2 never wrote its bulletin";
   std::string one = first.resume();
   std::string two = second.resume();
   // A run says "All done!" only with its own caller in both histories; else it says and logs why.
@@ -168,7 +157,7 @@ TEST_F(Lock, ALockFileRemovedWhileHeldNeverLetsARunCommitAnotherRunsWork) {
       << "node 1 committed under a lock that was not the board's";
   EXPECT_TRUE(contains(two, "All done!")) << two;
   EXPECT_TRUE(recorded("Node 2 Caller"));
-  EXPECT_TRUE(contains(readFile(board.file("hist/KELVORIN.ERR")), "occurred at"));
+  EXPECT_TRUE(contains(readFile(board.file("hist/KELVORIN.ERR")), "Error  57  occurred"));
   EXPECT_TRUE(testing::scratchFiles(board.path()).empty());
 }
 

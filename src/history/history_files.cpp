@@ -42,11 +42,8 @@ std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKee
   return history.nextLine();
 }
 
-TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                             const WorkingCopy& made) {
-  std::unique_ptr<ReadableFile> file = fileSystem.openForReading(workingCopyName(folder, pair));
-  if (!isOwn(made, file->identity())) fail(FailureNumber::FileNotFound);
-  return TextReader(std::move(file));
+TextReader reopenWorkingCopy(TextWriter& copy) {
+  return TextReader(copy.readWritten());
 }
 
 bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
@@ -58,13 +55,15 @@ bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::s
 }
 
 void commitWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                       bool keepHistory, const WorkingCopy& made) {
-  std::string copy = workingCopyName(folder, pair);
-  if (!isOwn(made, fileSystem.identityOf(copy))) fail(FailureNumber::FileNotFound);
+                       bool keepHistory, std::optional<TextWriter>& copy, const WorkingCopy& made) {
+  std::string name = workingCopyName(folder, pair);
+  // Still open, the run's own file cannot have been replaced by another with the same number.
+  if (!isOwn(made, fileSystem.identityOf(name))) fail(FailureNumber::FileNotFound);
+  closeFile(copy);
   if (keepHistory) {
-    fileSystem.deleteFile(copy);
+    fileSystem.deleteFile(name);
   } else {
-    fileSystem.moveOver(copy, historyName(folder, pair));
+    fileSystem.moveOver(name, historyName(folder, pair));
   }
 }
 

@@ -28,7 +28,8 @@ struct WorkingCopy {
   std::optional<FileIdentity> identity;  // nothing where the file system cannot tell
 };
 
-// Creates the working copy of the pair, empty; made tells which file it is.
+// Creates the working copy of the pair, empty; made tells which file it is. It stays open until it
+// is committed or discarded, so that its file is never taken for another.
 TextWriter startWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
                             WorkingCopy& made);
 
@@ -40,10 +41,9 @@ TextReader openPreviousHistory(FileSystem& fileSystem, const std::string& folder
 // negative or not whole sets no limit. The view stays valid until the history is read again.
 std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines);
 
-// Opens the working copy of the pair, written and closed, for reading; a file at its name that is
-// not the one this run made fails with 53.
-TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                             const WorkingCopy& made);
+// What the working copy holds, read from its start through the run's own open file, never through
+// its name.
+TextReader reopenWorkingCopy(TextWriter& copy);
 
 // Reads the first line of the working copy into firstLine and, when there is one, the second
 // into secondLine, the caller before: yes when the first 24 characters of secondLine equal those
@@ -51,14 +51,14 @@ TextReader reopenWorkingCopy(FileSystem& fileSystem, const std::string& folder, 
 bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
                     std::string& secondLine);
 
-// The working copy is made durable and takes its history file's place in one step, so the
-// history holds its old or its new content at every instant; a history kept as it was only
+// Closes the working copy, which is made durable and takes its history file's place in one step,
+// so the history holds its old or its new content at every instant; a history kept as it was only
 // loses its working copy. A file at its name that is not the one this run made fails with 53.
 void commitWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
-                       bool keepHistory, const WorkingCopy& made);
+                       bool keepHistory, std::optional<TextWriter>& copy, const WorkingCopy& made);
 
-// Deletes the working copies that are there: the ones this run made, or, before it made any,
-// those an earlier run left.
+// Deletes the working copies that are there, before they are closed: the ones this run made, or,
+// before it made any, those an earlier run left.
 void discardWorkingCopies(FileSystem& fileSystem, const std::string& folder,
                           const WorkingCopy& plain, const WorkingCopy& node);
 

@@ -96,6 +96,32 @@ int openOrCreate(const std::string& path, int flags, bool& created) {
 
 }  // namespace
 
+PositionalReader::~PositionalReader() {
+  ::close(fd_);
+}
+
+std::size_t PositionalReader::read(char* buffer, std::size_t size) {
+  StaleRetries stale;
+  for (;;) {
+    ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(at_));
+    if (got >= 0) {
+      at_ += static_cast<std::uint64_t>(got);
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR && !stale.again(errno)) failFromErrno(path_);
+  }
+}
+
+std::optional<FileIdentity> PositionalReader::identity() const {
+  return identityOfOpenFile(fd_);
+}
+
+std::unique_ptr<ReadableFile> readBack(int fd, const std::string& path) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) failFromErrno(path);
+  return std::make_unique<PositionalReader>(copy, path);
+}
+
 std::optional<FileIdentity> identityOfOpenFile(int fd) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

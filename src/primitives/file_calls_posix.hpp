@@ -20,6 +20,24 @@ std::string parentOf(const std::string& path);
 [[noreturn]] void failWithErrno(int error, const std::string& path, bool missingIsNotFound = true);
 [[noreturn]] void failFromErrno(const std::string& path, bool missingIsNotFound = true);
 
+// Reads a file from its start through a descriptor of its own, whatever else moves the offset of
+// the file it was duplicated from.
+class PositionalReader : public ReadableFile {
+ public:
+  PositionalReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PositionalReader() override;
+  std::size_t read(char* buffer, std::size_t size) override;
+  std::optional<FileIdentity> identity() const override;
+
+ private:
+  int fd_;
+  std::string path_;
+  std::uint64_t at_ = 0;
+};
+
+// A reader of what fd holds, through a copy of the descriptor.
+std::unique_ptr<ReadableFile> readBack(int fd, const std::string& path);
+
 // Which file the open file is.
 std::optional<FileIdentity> identityOfOpenFile(int fd);
 

@@ -83,8 +83,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual std::unique_ptr<ReadableFile> openForReading(const std::string& name) = 0;
-  // Creates the file new and empty, readable by this user alone until it is moved over another.
-  // Whatever stood at the name goes first: a link there is removed, never written through.
+  // Creates the file new and empty, readable by this user alone until it is moved over another;
+  // what is written to it can be read back. Whatever stood at the name goes first: a link there
+  // is removed, never written through.
   virtual std::unique_ptr<WritableFile> createForWriting(const std::string& name) = 0;
   // Starts writing the file anew; see FileReplacement. A folder at the name fails with 75.
   virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,

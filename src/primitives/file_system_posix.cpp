@@ -78,6 +78,8 @@ class PosixWritableFile : public WritableFile {
 
   std::optional<FileIdentity> identity() const override { return identityOfOpenFile(fd_); }
 
+  std::unique_ptr<ReadableFile> readWritten() override { return readBack(fd_, path_); }
+
  private:
   int fd_;
   std::string path_;
@@ -172,8 +174,8 @@ class PosixFileSystem : public FileSystem {
     // written through; the exclusive create then makes sure the file is this run's own.
     for (int attempt = 0;; ++attempt) {
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) failFromErrno(path, false);
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                      0600);
+      int fd =
+          ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
       if (fd >= 0) {
         takeFolderOwnership(fd, path);
         return std::make_unique<PosixWritableFile>(fd, path, 0, 0);

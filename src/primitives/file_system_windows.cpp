@@ -135,6 +135,30 @@ class WindowsReadableFile : public ReadableFile {
   HANDLE file_;
 };
 
+// Reads a file from its start through a handle of its own, at offsets of its own.
+class PositionalReader : public ReadableFile {
+ public:
+  explicit PositionalReader(HANDLE file) : file_(file) {}
+  ~PositionalReader() override { ::CloseHandle(file_); }
+  std::size_t read(char* buffer, std::size_t size) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(at_);
+    at.OffsetHigh = static_cast<DWORD>(at_ >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(file_, buffer, static_cast<DWORD>(size), &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+      failFromLastError();
+    }
+    at_ += got;
+    return got;
+  }
+  std::optional<FileIdentity> identity() const override { return identityOfHandle(file_); }
+
+ private:
+  HANDLE file_;
+  std::uint64_t at_ = 0;
+};
+
 class WindowsWritableFile : public WritableFile {
  public:
   WindowsWritableFile(HANDLE file, std::uint64_t length, std::uint64_t writeAt)
@@ -168,6 +192,15 @@ class WindowsWritableFile : public WritableFile {
 
   std::uint64_t openedLength() const override { return openedLength_; }
   std::optional<FileIdentity> identity() const override { return identityOfHandle(file_); }
+
+  std::unique_ptr<ReadableFile> readWritten() override {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    HANDLE self = ::GetCurrentProcess();
+    if (!::DuplicateHandle(self, file_, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      failFromLastError();
+    }
+    return std::make_unique<PositionalReader>(copy);
+  }
 
  private:
   HANDLE file_;
@@ -329,8 +362,8 @@ class DeviceReplacement : public FileReplacement {
 };
 
 // Creates a file that must not be there yet; a name that is taken is never opened.
-HANDLE createNew(const std::wstring& name) {
-  HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+HANDLE createNew(const std::wstring& name, DWORD access = GENERIC_WRITE) {
+  HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
   if (::GetFileType(file) != FILE_TYPE_DISK) {
@@ -355,7 +388,7 @@ class WindowsFileSystem : public FileSystem {
         openChecked(wide, GENERIC_WRITE, OPEN_EXISTING);  // names the reason: a folder, a device
         failFromLastError();
       }
-      HANDLE file = createNew(wide);
+      HANDLE file = createNew(wide, GENERIC_READ | GENERIC_WRITE);
       if (file != INVALID_HANDLE_VALUE) return std::make_unique<WindowsWritableFile>(file, 0, 0);
       if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100) {
         openChecked(wide, GENERIC_WRITE, CREATE_NEW);

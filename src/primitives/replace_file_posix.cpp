@@ -96,29 +96,6 @@ void renameInto(const std::string& scratch, const std::string& target, FolderFlu
   flushes.note(target);
 }
 
-// Reads a scratch file from its start through a file descriptor of its own.
-class ScratchReader : public ReadableFile {
- public:
-  ScratchReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~ScratchReader() override { ::close(fd_); }
-  std::size_t read(char* buffer, std::size_t size) override {
-    StaleRetries stale;
-    for (;;) {
-      ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(at_));
-      if (got >= 0) {
-        at_ += static_cast<std::uint64_t>(got);
-        return static_cast<std::size_t>(got);
-      }
-      if (errno != EINTR && !stale.again(errno)) failFromErrno(path_);
-    }
-  }
-
- private:
-  int fd_;
-  std::string path_;
-  std::uint64_t at_ = 0;
-};
-
 class ScratchReplacement : public FileReplacement {
  public:
   ScratchReplacement(int fd, std::string scratch, std::string target, WriteBack writeBack,
@@ -162,11 +139,7 @@ class ScratchReplacement : public FileReplacement {
 
   std::uint64_t openedLength() const override { return 0; }
 
-  std::unique_ptr<ReadableFile> readWritten() override {
-    int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) failFromErrno(scratch_);
-    return std::make_unique<ScratchReader>(copy, scratch_);
-  }
+  std::unique_ptr<ReadableFile> readWritten() override { return readBack(fd_, scratch_); }
 
  private:
   int fd_;

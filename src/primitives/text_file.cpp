@@ -185,4 +185,11 @@ std::unique_ptr<ReadableFile> TextWriter::readWritten() {
   return file_->readWritten();
 }
 
+void closeFile(std::optional<TextWriter>& file) {
+  if (!file) return;
+  TextWriter writer = std::move(*file);
+  file.reset();
+  writer.close();
+}
+
 }  // namespace vandrel

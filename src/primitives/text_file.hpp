@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,5 +74,9 @@ class TextWriter {
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;
 };
+
+// Closes a file being written, if it is open; written data reaches its place. It is no longer open
+// afterwards, whether closing failed or not.
+void closeFile(std::optional<TextWriter>& file);
 
 }  // namespace vandrel

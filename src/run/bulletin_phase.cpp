@@ -58,7 +58,7 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
     writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
                       firstLine, secondLine);
   }
-  closeAllFiles(run.files);
+  closeReadFiles(run.files);
   if (getsRipScene(entry)) {
     bulletin.flush();
     run.ripText.emplace(std::move(bulletin));  // whole; it takes its place with its scene
@@ -115,12 +115,9 @@ void writeBulletins(Run& run) {
     BulletinVariant variant = chooseVariant(entry);
     run.bulletinName = entry.fileName;
     auto reopen = [&] {
-      closeAllFiles(run.files);
-      FileSystem& fileSystem = run.platform.fileSystem;
-      run.files.readCopy1.emplace(
-          reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Plain, run.plainCopy));
-      run.files.readCopy2.emplace(
-          reopenWorkingCopy(fileSystem, run.historyFolder, HistoryPair::Node, run.nodeCopy));
+      closeReadFiles(run.files);
+      run.files.readCopy1.emplace(reopenWorkingCopy(*run.files.workingCopy1));
+      run.files.readCopy2.emplace(reopenWorkingCopy(*run.files.workingCopy2));
     };
     if (runStep(run, TrapZone::Logged, reopen) == Next::Stop) return;
     if (!builtOnUnreadableHistory(run, variant) && writeEntry(run, entry, variant) == Next::Stop) {

@@ -18,8 +18,8 @@ void exitUnchanged(Run& run, std::string_view reason) {
   console.moveCursor(kReason.row, column < 1 ? 1 : column);
   console.setColour(kReason.foreground, kBlue);
   console.printLine(reason);
-  closeAllFiles(run.files);
   discardWorkingCopies(run.platform.fileSystem, run.historyFolder, run.plainCopy, run.nodeCopy);
+  closeAllFiles(run.files);
   run.platform.fileSystem.flushFolders();
   run.folderLock.reset();
   pauseBeforeExit(run);
@@ -28,7 +28,7 @@ void exitUnchanged(Run& run, std::string_view reason) {
 void commitRun(Run& run) {
   Console& console = run.platform.console;
   FileSystem& fileSystem = run.platform.fileSystem;
-  closeAllFiles(run.files);
+  closeReadFiles(run.files);
   console.moveCursor(kFileWritten.row, kFileWritten.column);
   console.setColour(kFileWritten.foreground, kBlue);
   console.printLine(run.writingStatus);
@@ -37,9 +37,11 @@ void commitRun(Run& run) {
   // nothing is committed under a lock that is no longer the board's.
   if (run.folderLock && !run.folderLock->stillHeld()) fail(FailureNumber::DeviceIo);
   const std::string& folder = run.historyFolder;
-  commitWorkingCopy(fileSystem, folder, HistoryPair::Plain, run.unreadableHistory1, run.plainCopy);
+  commitWorkingCopy(fileSystem, folder, HistoryPair::Plain, run.unreadableHistory1,
+                    run.files.workingCopy1, run.plainCopy);
   console.moveCursor(kBelowFrameRow, 1);
-  commitWorkingCopy(fileSystem, folder, HistoryPair::Node, run.unreadableHistory2, run.nodeCopy);
+  commitWorkingCopy(fileSystem, folder, HistoryPair::Node, run.unreadableHistory2,
+                    run.files.workingCopy2, run.nodeCopy);
   // Every bulletin and history is in its folder for good before the run says so.
   fileSystem.flushFolders();
   run.folderLock.reset();

@@ -4,19 +4,16 @@
 
 namespace vandrel {
 
-void closeFile(std::optional<TextWriter>& file) {
-  if (!file) return;
-  TextWriter writer = std::move(*file);
-  file.reset();
-  writer.close();
-}
-
-void closeAllFiles(OpenFiles& files) {
+void closeReadFiles(OpenFiles& files) {
   files.configFile.reset();
   files.history1.reset();
   files.history2.reset();
   files.readCopy1.reset();
   files.readCopy2.reset();
+}
+
+void closeAllFiles(OpenFiles& files) {
+  closeReadFiles(files);
   std::optional<Failure> first;
   for (auto* writer : {&files.workingCopy1, &files.workingCopy2}) {
     try {

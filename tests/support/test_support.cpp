@@ -310,7 +310,8 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
   return result;
 }
 
-int startVandrel(const std::string& folder, const std::string& configuration) {
+int startVandrel(const std::string& folder, const std::string& configuration,
+                 const std::string& output) {
   std::signal(SIGPIPE, SIG_IGN);
   int input[2];
   if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
@@ -319,9 +320,10 @@ int startVandrel(const std::string& folder, const std::string& configuration) {
     std::signal(SIGPIPE, SIG_DFL);
     ::dup2(input[0], 0);
     ::close(input[1]);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
+    int out = output.empty() ? ::open("/dev/null", O_WRONLY)
+                             : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     if (configuration.empty()) {
       ::execl(VANDREL_BINARY, VANDREL_BINARY, static_cast<char*>(nullptr));

@@ -152,9 +152,10 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
                          const std::vector<std::string>& environment = {});
 
 // Starts the real binary in folder with a byte waiting on its standard input and its output
-// thrown away, with the configuration's name as its argument when one is given; returns its
-// process id.
-int startVandrel(const std::string& folder, const std::string& configuration = "");
+// thrown away, or written to the file output names, with the configuration's name as its
+// argument when one is given; returns its process id.
+int startVandrel(const std::string& folder, const std::string& configuration = "",
+                 const std::string& output = "");
 // Waits for the process; its exit code, or 128 plus the signal that ended it.
 int waitForExit(int pid);
 
