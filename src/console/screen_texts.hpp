@@ -24,6 +24,11 @@ inline constexpr ScreenText kNoOutputFile{20, 10, kBlinkingRed, "No 'OUTFILE=' s
 inline constexpr ScreenText kUnknownLine{20, 10, kBlinkingRed, "Unknown Line: "};
 // A bulletin that would overwrite one of the run's own files; the run ends before it writes.
 inline constexpr ScreenText kOwnFileName{20, 10, kBlinkingRed, "Bulletin would overwrite: "};
+// The folder HISTORYDIR= names is not there, or is no folder, or cannot be written; the run ends
+// before it reads the caller, and the error line goes to the log of the run's own folder.
+inline constexpr ScreenText kNoHistoryFolder{20, 10, kBlinkingRed, "History folder not found: "};
+inline constexpr ScreenText kHistoryFolderReadOnly{20, 10, kBlinkingRed,
+                                                   "History folder cannot be written: "};
 inline constexpr ScreenText kReadingCaller{8, 27, kYellow, "Reading Last Caller data..."};
 inline constexpr ScreenText kCallerRead{8, 27, kBrightWhite, "Reading Last Caller data..."};
 inline constexpr ScreenText kWritingFile{12, 15, kYellow, "Writing File "};
@@ -37,6 +42,11 @@ inline constexpr ScreenText kBadFileName{18, 10, kYellow, "Bad File Name:  "};
 inline constexpr std::string_view kConfigNotFound = "Input file not found: ";
 inline constexpr std::string_view kNoDropFile =
     "You MUST run Vandrel from the directory where DOOR.SYS is located!";
+
+// When the error trap itself fails: the first failure, then the one that stopped the trap.
+inline constexpr std::string_view kFatalStart = "Fatal: error ";
+inline constexpr std::string_view kFatalMiddle = " while handling error ";
+inline constexpr std::string_view kFatalEnd = "; run ended.";
 
 // Below the frame, where the program leaves the cursor.
 inline constexpr int kBelowFrameRow = 23;

@@ -182,6 +182,17 @@ void takeFolderOwnership(int fd, const std::string& path) {
   if (::stat(parentOf(path).c_str(), &folder) == 0) giveOwnership(fd, folder.st_uid, folder.st_gid);
 }
 
+void writeAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      failFromErrno(path);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
 void writeAllAt(int fd, std::string_view bytes, std::uint64_t offset, const std::string& path) {
   while (!bytes.empty()) {
     ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));

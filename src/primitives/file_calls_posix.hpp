@@ -65,6 +65,10 @@ void giveOwnership(int fd, uid_t owner, gid_t group);
 // Gives a new file the owner and group of its folder, as far as the process may.
 void takeFolderOwnership(int fd, const std::string& path);
 
+// Writes all of bytes where the file's offset is (the end of a file opened with O_APPEND), through
+// interruptions.
+void writeAll(int fd, std::string_view bytes, const std::string& path);
+
 // Writes all of bytes at offset, through interruptions.
 void writeAllAt(int fd, std::string_view bytes, std::uint64_t offset, const std::string& path);
 

@@ -41,14 +41,18 @@ class PosixReadableFile : public ReadableFile {
   std::string path_;
 };
 
+// A file written from its start, or, opened with O_APPEND, at its end: each write of an appended
+// file lands whole after what another process appended at the same moment.
 class PosixWritableFile : public WritableFile {
  public:
-  PosixWritableFile(int fd, std::string path, std::uint64_t length, std::uint64_t writeAt)
+  PosixWritableFile(int fd, std::string path, std::uint64_t length, std::uint64_t writeAt,
+                    bool append = false)
       : fd_(fd),
         path_(std::move(path)),
         length_(length),
         openedLength_(length),
-        writeAt_(writeAt) {}
+        writeAt_(writeAt),
+        append_(append) {}
   ~PosixWritableFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -59,7 +63,11 @@ class PosixWritableFile : public WritableFile {
       if (::ftruncate(fd_, static_cast<off_t>(writeAt_)) != 0) failFromErrno(path_);
       length_ = writeAt_;
     }
-    writeAllAt(fd_, bytes, writeAt_, path_);
+    if (append_) {
+      writeAll(fd_, bytes, path_);
+    } else {
+      writeAllAt(fd_, bytes, writeAt_, path_);
+    }
     writeAt_ += bytes.size();
     writeBack_.after(fd_, writeAt_);
   }
@@ -86,6 +94,7 @@ class PosixWritableFile : public WritableFile {
   std::uint64_t length_;
   std::uint64_t openedLength_;
   std::uint64_t writeAt_;
+  bool append_;
   EarlyWriteBack writeBack_;
 };
 
@@ -191,7 +200,7 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
     std::string path = resolveName(name);
-    int fd = openChecked(path, O_RDWR | O_CREAT, false);
+    int fd = openChecked(path, O_RDWR | O_APPEND | O_CREAT, false);
     struct stat info;
     if (::fstat(fd, &info) != 0) {
       ::close(fd);
@@ -208,7 +217,7 @@ class PosixFileSystem : public FileSystem {
     }
     std::uint64_t start =
         appendStart(length, std::string_view(tail, static_cast<std::size_t>(got)));
-    return std::make_unique<PosixWritableFile>(fd, path, length, start);
+    return std::make_unique<PosixWritableFile>(fd, path, length, start, true);
   }
 
   void deleteFile(const std::string& name) override {

@@ -159,23 +159,32 @@ class PositionalReader : public ReadableFile {
   std::uint64_t at_ = 0;
 };
 
+// A file written from its start, or, opened for appending only, at its end: each write of an
+// appended file lands whole after what another process appended at the same moment.
 class WindowsWritableFile : public WritableFile {
  public:
-  WindowsWritableFile(HANDLE file, std::uint64_t length, std::uint64_t writeAt)
-      : file_(file), length_(length), openedLength_(length), writeAt_(writeAt) {}
+  WindowsWritableFile(HANDLE file, std::uint64_t length, std::uint64_t writeAt,
+                      std::wstring appendTo = {})
+      : file_(file),
+        length_(length),
+        openedLength_(length),
+        writeAt_(writeAt),
+        appendTo_(std::move(appendTo)) {}
   ~WindowsWritableFile() override {
     if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
   }
 
   void write(std::string_view bytes) override {
+    if (!appendTo_.empty()) {
+      if (writeAt_ < length_) cutAt(writeAt_);
+      length_ = writeAt_;
+      writeAll(file_, bytes);
+      writeAt_ += bytes.size();
+      return;
+    }
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(writeAt_);
     if (!::SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) failFromLastError();
-    if (writeAt_ < length_) {
-      // Appending over a Ctrl-Z: what stood from it on is given up at the first write.
-      if (!::SetEndOfFile(file_)) failFromLastError();
-      length_ = writeAt_;
-    }
     writeAll(file_, bytes);
     writeAt_ += bytes.size();
   }
@@ -203,10 +212,25 @@ class WindowsWritableFile : public WritableFile {
   }
 
  private:
+  // Appending over a Ctrl-Z: what stood from it on is given up at the first write, through a
+  // handle that may cut the file, which the appending one may not.
+  void cutAt(std::uint64_t length) {
+    HANDLE cutter = ::CreateFileW(appendTo_.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (cutter == INVALID_HANDLE_VALUE) failFromLastError();
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    bool cut = ::SetFilePointerEx(cutter, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(cutter);
+    DWORD error = ::GetLastError();
+    ::CloseHandle(cutter);
+    if (!cut) fail(failureFromError(error));
+  }
+
   HANDLE file_;
   std::uint64_t length_;
   std::uint64_t openedLength_;
   std::uint64_t writeAt_;
+  std::wstring appendTo_;  // the name of a file opened for appending only
 };
 
 class WindowsFileLock : public FileLock {
@@ -436,7 +460,9 @@ class WindowsFileSystem : public FileSystem {
   }
 
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
-    HANDLE file = openChecked(wideName(name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    std::wstring wide = wideName(name);
+    // Without FILE_WRITE_DATA every write goes to the end, whoever else appends.
+    HANDLE file = openChecked(wide, GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(file, &size)) {
       ::CloseHandle(file);
@@ -454,8 +480,8 @@ class WindowsFileSystem : public FileSystem {
       ::CloseHandle(file);
       fail(failureFromError(error));
     }
-    return std::make_unique<WindowsWritableFile>(file, length,
-                                                 appendStart(length, std::string_view(tail, got)));
+    return std::make_unique<WindowsWritableFile>(
+        file, length, appendStart(length, std::string_view(tail, got)), wide);
   }
 
   void deleteFile(const std::string& name) override {

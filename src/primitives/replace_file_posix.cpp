@@ -161,16 +161,7 @@ class InPlaceReplacement : public FileReplacement {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  void write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        failFromErrno(path_);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
+  void write(std::string_view bytes) override { writeAll(fd_, bytes, path_); }
 
   void sync() override {}  // a device or FIFO keeps nothing to flush
 

@@ -12,10 +12,21 @@ namespace vandrel {
 
 namespace {
 
-void appendToErrorLog(Run& run, FailureNumber number) {
-  TextWriter log(run.platform.fileSystem.openForAppending(inFolder(run.historyFolder, kErrorLog)));
+void appendTo(Run& run, const std::string& folder, FailureNumber number) {
+  TextWriter log(run.platform.fileSystem.openForAppending(inFolder(folder, kErrorLog)));
   log.writeTextLine(errorLine(number, run.platform.clock));
-  log.close();
+  log.close();  // the line goes to the file in one write
+}
+
+// The line goes to the log beside the histories; when that cannot be written (a share gone
+// away), to the log of the run's own folder, so that every failure leaves a line somewhere.
+void appendToErrorLog(Run& run, FailureNumber number) {
+  try {
+    appendTo(run, run.historyFolder, number);
+  } catch (const Failure&) {
+    if (run.historyFolder.empty()) throw;
+    appendTo(run, "", number);
+  }
 }
 
 // The route of the failed step's zone; yes when the run goes on.
@@ -69,9 +80,9 @@ FailureNumber numberOf(std::exception_ptr error) {
 // The trap itself failed: a short report, and the run ends at once.
 void reportFatal(Run& run, FailureNumber first, FailureNumber second) {
   try {
-    run.platform.console.printLine("Fatal: error " + std::to_string(failureCode(second)) +
-                                   " while handling error " + std::to_string(failureCode(first)) +
-                                   "; run ended.");
+    run.platform.console.printLine(std::string(kFatalStart) + std::to_string(failureCode(second)) +
+                                   std::string(kFatalMiddle) + std::to_string(failureCode(first)) +
+                                   std::string(kFatalEnd));
   } catch (...) {
     // Nothing more can be shown.
   }

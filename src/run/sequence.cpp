@@ -34,10 +34,33 @@ void refuseBulletinsOverOwnFiles(Run& run) {
   }
 }
 
+// The folder HISTORYDIR= names must be there before it takes the histories, the lock and the log;
+// until then a failure is logged in the run's own folder.
+void requireHistoryFolder(Run& run) {
+  const std::string& folder = run.config.historyDir;
+  if (folder.empty()) return;
+  Console& console = run.platform.console;
+  int column = kNoHistoryFolder.column;
+  switch (run.platform.fileSystem.folderOf(inFolder(folder, kHistoryFile1))) {
+    case FolderState::Missing:
+      showScreenText(console, kNoHistoryFolder,
+                     fitInFrame(folder, column + static_cast<int>(kNoHistoryFolder.text.size())));
+      fail(FailureNumber::PathNotFound);
+    case FolderState::ReadOnly:
+      showScreenText(
+          console, kHistoryFolderReadOnly,
+          fitInFrame(folder, column + static_cast<int>(kHistoryFolderReadOnly.text.size())));
+      fail(FailureNumber::PathFileAccess);
+    case FolderState::Writable:
+      break;
+  }
+}
+
 Next readConfigurationPhase(Run& run) {
   std::string unknownLine;
   switch (readConfiguration(*run.files.configFile, run.config, unknownLine)) {
     case ConfigurationEnd::Complete:
+      requireHistoryFolder(run);
       run.historyFolder = run.config.historyDir;
       refuseBulletinsOverOwnFiles(run);
       return Next::GoOn;

@@ -1,0 +1,104 @@
+// Every failure leaves a line where the sysop looks, through the real binary: many nodes failing
+// at once each keep their line, a history folder that cannot be reached is named and logged in the
+// run's own folder, and a log that cannot be written there goes to the run's folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "support/run_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::contains;
+using testing::crlf;
+using testing::readFile;
+using testing::writeFile;
+
+constexpr const char* kFixedTime = "2026-03-07 09:05:00";
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ErrorLog : public ::testing::Test {
+ protected:
+  testing::ProcessResult vandrel(const std::string& where) {
+    return testing::runCommand(where, {"timeout", "60", VANDREL_BINARY}, "x", kFixedTime);
+  }
+  void SetUp() override {
+    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed";
+  }
+  testing::TempFolder folder;
+};
+
+TEST_F(ErrorLog, FortyNodesFailingAtOnceEachKeepTheirLine) {
+  // A list of 100 items stops every run while the configuration is read, before the lock.
+  std::string list = "EXCLUDE=1";
+  for (int i = 2; i <= 100; ++i) list += "," + std::to_string(i);
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=B.TXT", list}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  std::vector<int> runs;
+  for (int i = 0; i < 40; ++i) runs.push_back(testing::startVandrel(folder.path()));
+  for (int run : runs) EXPECT_EQ(testing::waitForExit(run), 0);
+  std::vector<std::string> lines = linesOf(readFile(folder.file("KELVORIN.ERR")));
+  EXPECT_EQ(lines.size(), 40u);
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.rfind("Error  9  occurred at ", 0) == 0 && line.size() == 47 &&
+                line.back() == '\r')
+        << line;
+  }
+}
+
+TEST_F(ErrorLog, AHistoryFolderThatCannotBeReachedIsNamedAndLoggedInTheRunsFolder) {
+  fs::create_directory(folder.file("node"));
+  writeFile(folder.file("node/DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  writeFile(folder.file("a-file"), "not a folder\r\n");
+  fs::create_symlink("loop2", folder.file("loop1"));
+  fs::create_symlink("loop1", folder.file("loop2"));
+  fs::create_directory(folder.file("share"));  // a mount point with nothing mounted on it
+  struct Case {
+    std::string historyDir;
+  };
+  const Case cases[] = {{folder.file("missing")},
+                        {folder.file("a-file")},
+                        {folder.file("loop1")},
+                        {folder.file("share/bbs/history")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.historyDir);
+    fs::remove(folder.file("node/KELVORIN.ERR"));
+    writeFile(folder.file("node/KELVORIN.CFG"),
+              crlf({"HISTORYDIR=" + c.historyDir, "OUTFILE=" + folder.file("b.txt")}));
+    auto result = vandrel(folder.file("node"));
+    EXPECT_TRUE(contains(result.output, "History folder not found: " + c.historyDir))
+        << result.output;
+    EXPECT_TRUE(contains(result.output, "Error  76  occurred")) << result.output;
+    EXPECT_FALSE(contains(result.output, "Fatal")) << result.output;
+    EXPECT_EQ(readFile(folder.file("node/KELVORIN.ERR")),
+              "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n");
+    EXPECT_FALSE(testing::pathExists(folder.file("b.txt")));
+  }
+}
+
+TEST_F(ErrorLog, ALogBesideTheHistoriesThatCannotBeWrittenGoesToTheRunsFolder) {
+  fs::create_directories(folder.file("node"));
+  fs::create_directories(folder.file("hist/KELVORIN.ERR"));  // a folder where the log should be
+  writeFile(folder.file("node/KELVORIN.CFG"),
+            crlf({"HISTORYDIR=" + folder.file("hist"), "OUTFILE=" + folder.file("b.txt")}));
+  writeFile(folder.file("node/DOOR.SYS"), "too short\r\n");
+  auto result = vandrel(folder.file("node"));
+  EXPECT_TRUE(contains(result.output, "Error  62  occurred")) << result.output;
+  EXPECT_FALSE(contains(result.output, "Fatal")) << result.output;
+  EXPECT_EQ(readFile(folder.file("node/KELVORIN.ERR")),
+            "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n");
+}
+
+}  // namespace
+}  // namespace vandrel
