@@ -189,10 +189,13 @@ TEST_F(RunSequence, HistoryDirHoldsTheHistoriesTheLockAndTheLog) {
   EXPECT_EQ(file("shared/KELVORIN.ERR"), kErrorLine62 + std::string("\r\n"));
   EXPECT_FALSE(exists("KELVORIN.ERR"));
 
+  // A folder that is not there is named, and the failure logged in the run's own folder.
   writeConfig({"HISTORYDIR=missing", "OUTFILE=B.TXT"});
   writeCaller("Grace Hopper");
   run();
-  expectText(9, 1, "Error  76  occurred at 09:05:00 on 03-07-2026!!", kYellow);
+  expectText(20, 10, "History folder not found: missing", kBlinkingRed);
+  expectText(21, 1, "Error  76  occurred at 09:05:00 on 03-07-2026!!", kBlinkingRed);
+  EXPECT_EQ(file("KELVORIN.ERR"), "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n");
   EXPECT_EQ(file("shared/KELVORIN.2").rfind("Ada Lovelace", 0), 0u);
 }
 
