@@ -47,9 +47,10 @@ bool combineQuietly(FileSystem& fileSystem, const std::string& bulletinName,
   }
 }
 
-// A scene file of two bytes or more is the sysop's own scene.
+// A scene file of two bytes or more is the sysop's own scene. Anything at its name that is no
+// file (a folder, a FIFO, a link to nothing) fails like every such name.
 bool haveOwnScene(FileSystem& fileSystem) {
-  if (!fileSystem.fileExists(kSceneName)) return false;
+  if (!fileSystem.identityOf(kSceneName)) return false;
   std::unique_ptr<ReadableFile> scene = fileSystem.openForReading(kSceneName);
   char bytes[2];
   std::size_t got = 0;

@@ -15,6 +15,7 @@
 #include "console/console.hpp"
 #include "console/plain_console.hpp"
 #include "console/terminal_console.hpp"
+#include "primitives/process.hpp"
 
 namespace vandrel {
 
@@ -26,23 +27,12 @@ termios savedModes;
 volatile std::sig_atomic_t modesChanged = 0;
 volatile std::sig_atomic_t screenColoured = 0;
 
-extern "C" void restoreTerminalAndEnd(int signalNumber) {
+void restoreTerminal() {
   if (modesChanged) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   if (screenColoured) {
     static const char kResetLine[] = "\x1b[0m\r\n";
     ssize_t ignored = ::write(STDOUT_FILENO, kResetLine, sizeof kResetLine - 1);
     (void)ignored;
-  }
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-}
-
-void restoreTerminalOnSignals() {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction action {};
-    action.sa_handler = restoreTerminalAndEnd;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
   }
 }
 
@@ -131,7 +121,7 @@ std::unique_ptr<Console> makeRealConsole() {
   std::signal(SIGPIPE, SIG_IGN);
   // A background job writes to the terminal all the same rather than being stopped for it.
   std::signal(SIGTTOU, SIG_IGN);
-  restoreTerminalOnSignals();
+  atEndBySignal(restoreTerminal);
   if (::isatty(STDOUT_FILENO) && fitsTheScreen(STDOUT_FILENO)) {
     screenColoured = 1;
     return std::make_unique<TerminalConsole>(stdout, localeIsUtf8());

@@ -165,7 +165,11 @@ int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
     fail(FailureNumber::PathFileAccess);
   }
   // O_NONBLOCK means nothing to a regular file, so it may stay.
-  if (created) takeFolderOwnership(fd, path);
+  if (created) {
+    takeFolderOwnership(fd, path);
+    mode_t mode = newFileMode(path);
+    if ((info.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
+  }
   return fd;
 }
 
@@ -175,6 +179,22 @@ void giveOwnership(int fd, uid_t owner, gid_t group) {
   if (file.st_uid == owner && file.st_gid == group) return;
   if (::fchown(fd, owner, group) == 0) return;
   if (file.st_gid != group) (void)::fchown(fd, static_cast<uid_t>(-1), group);
+}
+
+mode_t newFileMode(const std::string& path) {
+  // Reading the umask means setting it: it is read once.
+  static const mode_t mask = [] {
+    mode_t now = ::umask(0);
+    ::umask(now);
+    return now;
+  }();
+  mode_t mode = 0666 & ~mask;
+  struct stat folder;
+  if (::stat(parentOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) &&
+      (folder.st_mode & S_IWGRP)) {
+    mode |= 0060;
+  }
+  return mode;
 }
 
 void takeFolderOwnership(int fd, const std::string& path) {

@@ -65,6 +65,11 @@ void giveOwnership(int fd, uid_t owner, gid_t group);
 // Gives a new file the owner and group of its folder, as far as the process may.
 void takeFolderOwnership(int fd, const std::string& path);
 
+// The mode of a new file at path: what the umask gives, and writable for the group in a folder
+// shared the group way (the group may write it and passes its group on, set-group-ID), as git's
+// core.sharedRepository=group does, so that a run as root never locks the group out.
+mode_t newFileMode(const std::string& path);
+
 // Writes all of bytes where the file's offset is (the end of a file opened with O_APPEND), through
 // interruptions.
 void writeAll(int fd, std::string_view bytes, const std::string& path);

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <string>
+
 namespace vandrel {
 
 // Settings of the process itself, made once at the start: a run that crashes writes no core
-// dump into the node folder (the caller's data would be in it) and waits for nobody.
+// dump into the node folder (the caller's data would be in it) and waits for nobody. A hang-up,
+// a BBS ending a slow event, Ctrl-C or a quit signal ends the run as the system would, once the
+// scratch files it has on disk are removed and what atEndBySignal was given is undone.
 void guardProcess();
+
+// Has undo run when a signal ends the run; undo must be async-signal-safe. At most a few.
+void atEndBySignal(void (*undo)());
+
+// Scratch files that a signal ending the run removes: noted while they exist, forgotten once they
+// have taken their place or are gone. The name is kept in memory prepared beforehand.
+int noteScratchFile(const std::string& path);  // a slot, or -1 when none is free
+void forgetScratchFile(int slot);
 
 }  // namespace vandrel

@@ -1,4 +1,9 @@
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include "primitives/process.hpp"
 #ifdef __linux__
@@ -7,6 +12,31 @@
 
 namespace vandrel {
 
+namespace {
+
+// The scratch files a signal must not leave behind, as the handler reads them: no memory is
+// allocated and nothing is locked there.
+constexpr int kScratchSlots = 8;
+constexpr std::size_t kPathRoom = 4096;
+char scratchPaths[kScratchSlots][kPathRoom];
+volatile std::sig_atomic_t scratchNoted[kScratchSlots];
+
+constexpr int kUndoSlots = 4;
+void (*volatile undoOnSignal[kUndoSlots])() = {};
+
+extern "C" void endBySignal(int signalNumber) {
+  for (int slot = 0; slot < kScratchSlots; ++slot) {
+    if (scratchNoted[slot]) ::unlink(scratchPaths[slot]);
+  }
+  for (auto* undo : undoOnSignal) {
+    if (undo != nullptr) undo();
+  }
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+}  // namespace
+
 void guardProcess() {
   rlimit none{0, 0};
   ::setrlimit(RLIMIT_CORE, &none);
@@ -14,6 +44,36 @@ void guardProcess() {
   // Also when the system pipes core dumps to a program of its own.
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
+  struct sigaction action {};
+  action.sa_handler = endBySignal;
+  sigemptyset(&action.sa_mask);
+  const int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  for (int signalNumber : handled) sigaddset(&action.sa_mask, signalNumber);
+  for (int signalNumber : handled) ::sigaction(signalNumber, &action, nullptr);
+}
+
+void atEndBySignal(void (*undo)()) {
+  for (auto& slot : undoOnSignal) {
+    if (slot == nullptr || slot == undo) {
+      slot = undo;
+      return;
+    }
+  }
+}
+
+int noteScratchFile(const std::string& path) {
+  if (path.size() >= kPathRoom) return -1;
+  for (int slot = 0; slot < kScratchSlots; ++slot) {
+    if (scratchNoted[slot]) continue;
+    std::memcpy(scratchPaths[slot], path.c_str(), path.size() + 1);
+    scratchNoted[slot] = 1;  // only now does a handler read the slot
+    return slot;
+  }
+  return -1;
+}
+
+void forgetScratchFile(int slot) {
+  if (slot >= 0 && slot < kScratchSlots) scratchNoted[slot] = 0;
 }
 
 }  // namespace vandrel

@@ -9,4 +9,11 @@ void guardProcess() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 }
 
+// Windows sends no hang-up signal to a console program; Ctrl-C ends it at once.
+void atEndBySignal(void (*)()) {}
+int noteScratchFile(const std::string&) {
+  return -1;
+}
+void forgetScratchFile(int) {}
+
 }  // namespace vandrel

@@ -1,11 +1,13 @@
 // Replacing a file in one step: the new content is written beside the file under a name of its
 // own, made durable, given the old file's mode and owner, and renamed over it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <random>
 #include <string>
@@ -13,6 +15,7 @@
 #include "primitives/failure.hpp"
 #include "primitives/file_calls_posix.hpp"
 #include "primitives/file_system.hpp"
+#include "primitives/process.hpp"
 
 namespace vandrel {
 
@@ -38,9 +41,50 @@ std::string scratchNameBeside(const std::string& path) {
   return folder + base.substr(0, 200) + tag;
 }
 
+bool isHex(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Whether name is one that scratchNameBeside gives for base: base, ".", a process number, "-", a
+// count, "-", eight random digits and ".TMP", all in hexadecimal.
+bool isScratchNameOf(std::string_view name, std::string_view base) {
+  constexpr std::string_view kEnd = ".TMP";
+  if (name.size() < base.size() + 1 + kEnd.size() || name.substr(0, base.size()) != base ||
+      name[base.size()] != '.' || name.substr(name.size() - kEnd.size()) != kEnd) {
+    return false;
+  }
+  std::string_view tag = name.substr(base.size() + 1, name.size() - base.size() - 1 - kEnd.size());
+  std::size_t first = tag.find('-'), second = tag.rfind('-');
+  if (first == std::string_view::npos || second == first) return false;
+  std::string_view random = tag.substr(second + 1);
+  return isHex(tag.substr(0, first)) && isHex(tag.substr(first + 1, second - first - 1)) &&
+         random.size() == 8 && isHex(random);
+}
+
+// Removes the scratch files beside path that a run killed outright, or a power cut, left: those
+// that have not changed for an hour, which no live run on any machine is still writing.
+void removeAbandonedScratchFiles(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 200);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::time_t anHourAgo = std::time(nullptr) - 3600;
+  while (dirent* entry = ::readdir(dir)) {
+    if (!isScratchNameOf(entry->d_name, base)) continue;
+    struct stat info;
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_mtime < anHourAgo) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 // Creates a scratch file beside path, exclusively: a name that is taken, by a file or a link,
 // is never opened.
 int createScratchBeside(const std::string& path, mode_t mode, std::string& scratch) {
+  removeAbandonedScratchFiles(path);
   for (int attempt = 0;; ++attempt) {
     scratch = scratchNameBeside(path);
     int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -48,16 +92,6 @@ int createScratchBeside(const std::string& path, mode_t mode, std::string& scrat
     if (fd >= 0) return fd;
     if ((errno != EEXIST && errno != EINTR) || attempt == 100) failFromErrno(path, false);
   }
-}
-
-// The process's umask, read once: reading it means setting it.
-mode_t currentUmask() {
-  static const mode_t mask = [] {
-    mode_t now = ::umask(0);
-    ::umask(now);
-    return now;
-  }();
-  return mask;
 }
 
 // A file system that keeps no modes (FAT, some shares) refuses to set one; nothing is lost there.
@@ -71,7 +105,7 @@ void takeAttributes(int fd, const std::string& path, const std::string& target) 
   struct stat old;
   if (::stat(target.c_str(), &old) != 0) {
     takeFolderOwnership(fd, target);
-    setMode(fd, 0666 & ~currentUmask(), path);
+    setMode(fd, newFileMode(target), path);
     return;
   }
   giveOwnership(fd, old.st_uid, old.st_gid);
@@ -104,10 +138,12 @@ class ScratchReplacement : public FileReplacement {
         scratch_(std::move(scratch)),
         target_(std::move(target)),
         early_(writeBack == WriteBack::Early),
-        flushes_(flushes) {}
+        flushes_(flushes),
+        noted_(noteScratchFile(scratch_)) {}
   ~ScratchReplacement() override {
     if (fd_ >= 0) ::close(fd_);
     if (!done_) ::unlink(scratch_.c_str());
+    forgetScratchFile(noted_);
   }
 
   void write(std::string_view bytes) override {
@@ -135,6 +171,8 @@ class ScratchReplacement : public FileReplacement {
     if (::close(fd) != 0 && errno != EINTR) failFromErrno(scratch_);
     done_ = true;
     renameInto(scratch_, target_, flushes_);
+    forgetScratchFile(noted_);
+    noted_ = -1;
   }
 
   std::uint64_t openedLength() const override { return 0; }
@@ -151,6 +189,7 @@ class ScratchReplacement : public FileReplacement {
   EarlyWriteBack writeBack_;
   bool done_ = false;
   std::optional<FailureNumber> lost_;
+  int noted_;  // the slot that has a signal remove the scratch file
 };
 
 // A device or FIFO is written as it is: renaming a file over it would put a file in its place.
