@@ -32,6 +32,14 @@ printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\nexec wine "%s" "$1" "$
 chmod +x "$holder"
 export VANDREL_HOLD_OPEN="$holder"
 
+# One wine server for the whole test run: a server that shuts down between two runs and starts
+# again makes a program started at that moment fail with no output at all.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+# Its helper processes start with the first program and stay as long as it does: started here,
+# they hold no test's output open.
+wine "$windows/vandrel.exe" --version </dev/null >/dev/null 2>&1
+
 tests="$root/build-wine"
 cmake -S "$root" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANDREL_TEST_BINARY="$wrapper" >/dev/null
@@ -40,5 +48,5 @@ cmake --build "$tests" --parallel "$jobs" --target vandrel_tests
 # The killed runs and the tests of Linux files (FIFOs, a small tmpfs, another user, core files)
 # are for Linux: strace, mount and mkfifo reach no Windows program.
 ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" \
-  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine|HeldOpen)\.' \
+  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine|HeldOpen|ErrorLog)\.' \
   -E 'KilledRuns|FullDisk|RunMayNot|NotFiles|NobodyReads|CoreDump|ThereButCannot' "$@"

@@ -104,6 +104,9 @@ class FileSystem {
   virtual void moveOver(const std::string& source, const std::string& target) = 0;
   // Whether the folder the name puts its file in is there and lets this process make files.
   virtual FolderState folderOf(const std::string& name) = 0;
+  // The type of the file system of that folder ("ext4", "fuse.sshfs", ...); empty where the
+  // system does not tell.
+  virtual std::string fileSystemTypeOf(const std::string& name) = 0;
   // Makes the replacements and moves so far durable: each folder they changed is flushed once.
   virtual void flushFolders() = 0;
   // Where the name puts its file, as the same text for every name that the file system takes for

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "primitives/failure.hpp"
 #include "primitives/file_calls_posix.hpp"
 #include "primitives/file_system.hpp"
+#include "primitives/mounts.hpp"
 #include "primitives/path_names_posix.hpp"
 #include "primitives/text.hpp"
 
@@ -251,6 +254,18 @@ class PosixFileSystem : public FileSystem {
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return FolderState::Missing;
     return ::access(folder.c_str(), W_OK | X_OK) == 0 ? FolderState::Writable
                                                       : FolderState::ReadOnly;
+  }
+
+  std::string fileSystemTypeOf(const std::string& name) override {
+    if (nameProblem(name)) return {};
+    char* real = ::realpath(parentOf(resolveName(name)).c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string folder = real;
+    std::free(real);
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string mountinfo((std::istreambuf_iterator<char>(mounts)),
+                          std::istreambuf_iterator<char>());
+    return fileSystemTypeIn(mountinfo, folder);
   }
 
   std::optional<std::string> placeOf(const std::string& name) override { return placeOfName(name); }

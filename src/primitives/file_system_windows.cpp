@@ -176,6 +176,17 @@ class WindowsWritableFile : public WritableFile {
 
   void write(std::string_view bytes) override {
     if (!appendTo_.empty()) {
+      // Appenders take turns: not every Windows file system (nor wine) makes an appending write
+      // one step. The lock is on a byte far past any end, so readers never wait for it.
+      OVERLAPPED turn{};
+      turn.Offset = 0;
+      turn.OffsetHigh = 0x7FFFFFFF;
+      if (!::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn)) failFromLastError();
+      struct Unlocks {
+        HANDLE file;
+        OVERLAPPED& turn;
+        ~Unlocks() { ::UnlockFileEx(file, 0, 1, 0, &turn); }
+      } unlocks{file_, turn};
       if (writeAt_ < length_) cutAt(writeAt_);
       length_ = writeAt_;
       writeAll(file_, bytes);
@@ -244,8 +255,13 @@ class WindowsFileLock : public FileLock {
   HANDLE file_;
 };
 
-// Copies source over target in place, for a target that another program holds open.
+// Copies source over target in place, for a target that another program holds open. A read or a
+// write that fails fails the copy; source is gone either way.
 void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
+  struct RemovesSource {
+    const std::wstring& source;
+    ~RemovesSource() { ::DeleteFileW(source.c_str()); }
+  } removesSource{source};
   HANDLE from = openChecked(source, GENERIC_READ, OPEN_EXISTING);
   HANDLE to = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -256,9 +272,10 @@ void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
   }
   std::vector<char> buffer(64 * 1024);
   bool ok = ::SetEndOfFile(to);
-  DWORD got = 0;
-  while (ok && ::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
-         got > 0) {
+  while (ok) {
+    DWORD got = 0;
+    ok = ::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
+    if (!ok || got == 0) break;
     DWORD put = 0;
     ok = ::WriteFile(to, buffer.data(), got, &put, nullptr) && put == got;
   }
@@ -267,7 +284,6 @@ void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
   ::CloseHandle(from);
   ::CloseHandle(to);
   if (!ok) fail(failureFromError(error));
-  ::DeleteFileW(source.c_str());
 }
 
 // A name beside target that no other run uses: this process's id, a count and the clock.
@@ -531,6 +547,8 @@ class WindowsFileSystem : public FileSystem {
   }
 
   void flushFolders() override {}
+
+  std::string fileSystemTypeOf(const std::string&) override { return {}; }
 
   FolderState folderOf(const std::string& name) override {
     if (name.empty() || name.find('\0') != std::string::npos) return FolderState::Missing;

@@ -13,9 +13,11 @@
 #include "primitives/clock.hpp"
 #include "primitives/cp437.hpp"
 #include "primitives/failure.hpp"
+#include "primitives/mounts.hpp"
 #include "primitives/text.hpp"
 #include "primitives/text_file.hpp"
 #include "run/own_files.hpp"
+#include "run/run_state.hpp"
 #include "run/sequence.hpp"
 
 namespace vandrel {
@@ -227,6 +229,17 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
   if (historyDirLine > 0) {
     checkFolder(fileSystem, inFolder(config.historyDir, kHistoryFile1),
                 "the histories (HISTORYDIR=)", historyDirLine, findings);
+  }
+  // The lock keeps the nodes of other machines out only where the file system carries it.
+  std::string lockType = fileSystem.fileSystemTypeOf(inFolder(config.historyDir, kLockFile));
+  if (keepsLocksToItself(lockType)) {
+    findings.push_back(
+        {historyDirLine,
+         std::string(historyDirLine > 0 ? "HISTORYDIR=" : "the folder Vandrel runs in") +
+             " is on a " + lockType +
+             " mount, which grants every lock within itself: nodes on other "
+             "machines are not kept out, and their callers are lost",
+         true});
   }
   std::vector<std::string> own = ownFilePlaces(fileSystem, config.historyDir, configName);
   for (const Bulletin& bulletin : bulletins) {

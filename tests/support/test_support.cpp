@@ -206,6 +206,10 @@ FolderState FaultyFileSystem::folderOf(const std::string& name) {
   return real_->folderOf(name);
 }
 
+std::string FaultyFileSystem::fileSystemTypeOf(const std::string& name) {
+  return real_->fileSystemTypeOf(name);
+}
+
 void FaultyFileSystem::flushFolders() {
   real_->flushFolders();
 }

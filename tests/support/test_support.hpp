@@ -113,6 +113,7 @@ class FaultyFileSystem : public FileSystem {
   void moveOver(const std::string& source, const std::string& target) override;
   void flushFolders() override;
   FolderState folderOf(const std::string& name) override;
+  std::string fileSystemTypeOf(const std::string& name) override;
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override;
 
