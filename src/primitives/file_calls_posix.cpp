@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "primitives/failure.hpp"
+#include "primitives/link_guard_posix.hpp"
 
 namespace vandrel {
 
@@ -153,6 +154,7 @@ void failFromErrno(const std::string& path, bool missingIsNotFound) {
 }
 
 int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
+  guardLinks(path, (flags & O_ACCMODE) == O_RDONLY ? LinkUse::Read : LinkUse::Write);
   bool created = false;
   int fd = openOrCreate(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, created);
   if (fd < 0) {

@@ -53,7 +53,8 @@ class StaleRetries {
   int tries_ = 0;
 };
 
-// Opens a regular file. The open does not wait (a FIFO without a writer would hold the run, and
+// Opens a regular file, as root only through links that the link's owner could have followed
+// himself (guardLinks). The open does not wait (a FIFO without a writer would hold the run, and
 // the lock, for ever): a folder, FIFO, device or socket fails with 75. With O_CREAT, a file made
 // by the open goes to its folder's owner and group where the process may set them.
 int openChecked(const std::string& path, int flags, bool missingIsNotFound);

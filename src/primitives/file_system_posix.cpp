@@ -15,6 +15,7 @@
 #include "primitives/failure.hpp"
 #include "primitives/file_calls_posix.hpp"
 #include "primitives/file_system.hpp"
+#include "primitives/link_guard_posix.hpp"
 #include "primitives/mounts.hpp"
 #include "primitives/path_names_posix.hpp"
 #include "primitives/text.hpp"
@@ -182,6 +183,7 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<WritableFile> createForWriting(const std::string& name) override {
     std::string path = resolveName(name);
+    guardLinks(path, LinkUse::Create);
     // Removing what stands there first means no link or second name of another file is ever
     // written through; the exclusive create then makes sure the file is this run's own.
     for (int attempt = 0;; ++attempt) {

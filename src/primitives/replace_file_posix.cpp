@@ -15,6 +15,7 @@
 #include "primitives/failure.hpp"
 #include "primitives/file_calls_posix.hpp"
 #include "primitives/file_system.hpp"
+#include "primitives/link_guard_posix.hpp"
 #include "primitives/process.hpp"
 
 namespace vandrel {
@@ -257,6 +258,7 @@ std::string followLinks(std::string path) {
 
 std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
                                                     WriteBack writeBack, FolderFlushes& flushes) {
+  guardLinks(path, LinkUse::Write);
   std::string target = followLinks(path);
   if (!isReplaceable(target, inPlace)) return openInPlace(target);
   refuseUnwritable(target);
@@ -266,6 +268,7 @@ std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InP
 }
 
 void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes) {
+  guardLinks(to, LinkUse::Write);
   std::string target = followLinks(to);
   isReplaceable(target, InPlace::Never);
   refuseUnwritable(target);

@@ -1,0 +1,215 @@
+// A run as root in a node folder whose owner, the board's user, has planted links there: through
+// the real binary, every link that leads where its owner could not go himself is refused and
+// the file behind it stays as it was; links made by root, or to files their owner may use, are
+// followed as ever.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/run_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace vandrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::contains;
+using testing::crlf;
+using testing::readFile;
+using testing::writeFile;
+
+constexpr uid_t kBoardUser = 65534;  // nobody: owns the node folder and plants the links
+constexpr uid_t kOtherUser = 4321;
+
+class RootLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, and another user to plant links";
+    node = folder.file("node");
+    fs::create_directories(node);
+    ASSERT_EQ(::chown(node.c_str(), kBoardUser, kBoardUser), 0);
+    ::chmod(folder.path().c_str(), 0755);
+    secret = folder.file("secret");
+    writeFile(secret, "root only\r\n");
+    ::chmod(secret.c_str(), 0600);
+  }
+  void lay(const std::vector<std::string>& config) {
+    for (const auto& entry : fs::directory_iterator(node)) fs::remove_all(entry);
+    writeFile(node + "/KELVORIN.CFG", crlf(config));
+    writeFile(node + "/DOOR.SYS", testing::doorSys("Ada Lovelace"));
+    writeFile(node + "/KELVORIN.1", crlf(testing::numberedCallers(3, false)));
+    writeFile(node + "/KELVORIN.2", crlf(testing::numberedCallers(3, true)));
+    for (const auto& entry : fs::directory_iterator(node)) {
+      ::lchown(entry.path().c_str(), kBoardUser, kBoardUser);
+    }
+  }
+  // A link at name in the node folder, owned by owner.
+  void plant(const std::string& name, const std::string& target, uid_t owner = kBoardUser) {
+    std::string link = node + "/" + name;
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+  }
+  testing::ProcessResult vandrel(const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> command = {"timeout", "60"};
+    command.insert(command.end(), prefix.begin(), prefix.end());
+    command.push_back(VANDREL_BINARY);
+    return testing::runCommand(node, command);
+  }
+  std::string inNode(const std::string& name) { return readFile(node + "/" + name); }
+  testing::TempFolder folder;
+  std::string node, secret;
+};
+
+TEST_F(RootLinks, PlantedLinksToFilesTheirOwnerMayNotWriteAreRefused) {
+  std::string others = folder.file("others");
+  writeFile(others, "another user's\r\n");
+  ::chown(others.c_str(), kOtherUser, kOtherUser);
+  ::chmod(others.c_str(), 0644);
+  fs::create_directories(folder.file("rootdir"));
+  struct Case {
+    std::string link, target;
+    std::vector<std::string> config;
+    std::string changed;  // the file that must stay as it was
+  };
+  const Case cases[] = {
+      {"B.TXT", secret, {"OUTFILE=A.TXT", "OUTFILE=B.TXT"}, secret},
+      {"B.TXT", others, {"OUTFILE=B.TXT /NODE /ANSI"}, others},
+      {"KELVORIN.2", secret, {"OUTFILE=A.TXT"}, secret},
+      {"KELVORIN.LCK", secret, {"OUTFILE=A.TXT"}, secret},
+      {"text", folder.file("rootdir"), {"OUTFILE=text/b.txt"}, folder.file("rootdir/b.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link + " -> " + c.target);
+    lay(c.config);
+    plant(c.link, c.target);
+    std::string before = readFile(c.changed);
+    auto result = vandrel();
+    EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
+    EXPECT_FALSE(contains(result.output, "All done!")) << result.output;
+    EXPECT_TRUE(contains(inNode("KELVORIN.ERR"), "Error  75  occurred"));
+    EXPECT_EQ(readFile(c.changed), before) << "written through the link";
+    EXPECT_FALSE(contains(readFile(c.changed), "Ada Lovelace"));
+  }
+  // A log planted as a link is not appended to; the failure is still shown.
+  lay({"OUTFILE=A.TXT"});
+  plant("KELVORIN.ERR", secret);
+  writeFile(node + "/DOOR.SYS", "too short\r\n");
+  auto log = vandrel();
+  EXPECT_TRUE(contains(log.output, "62")) << log.output;
+  EXPECT_EQ(readFile(secret), "root only\r\n");
+}
+
+TEST_F(RootLinks, PlantedLinksToFilesTheirOwnerMayNotReadLeakNothing) {
+  std::vector<std::string> door(15, "root's own");
+  door[9] = "Secret Name";
+  door[10] = "Secret Place";
+  std::string secretDoor = folder.file("secret-door");
+  writeFile(secretDoor, crlf(door));
+  ::chmod(secretDoor.c_str(), 0600);
+
+  lay({"OUTFILE=A.TXT"});
+  plant("DOOR.SYS", secretDoor);
+  auto drop = vandrel();
+  EXPECT_TRUE(contains(drop.output, "You MUST run Vandrel from the directory where DOOR.SYS"))
+      << drop.output;
+  EXPECT_FALSE(testing::pathExists(node + "/A.TXT"));
+
+  lay({"OUTFILE=A.RIP"});
+  plant("MORVETH.RIP", secret);
+  auto scene = vandrel();
+  EXPECT_TRUE(contains(scene.output, "Error  75  occurred")) << scene.output;
+  EXPECT_FALSE(contains(inNode("A.RIP"), "root only"));
+
+  lay({"OUTFILE=A.TXT"});
+  plant("KELVORIN.1", secret);
+  auto history = vandrel();
+  EXPECT_TRUE(contains(history.output, "Not all done")) << history.output;
+  EXPECT_FALSE(contains(inNode("A.TXT"), "root only"));
+  EXPECT_EQ(readFile(secret), "root only\r\n");
+
+  lay({"OUTFILE=A.TXT"});
+  std::string secretConfig = folder.file("secret.cfg");
+  writeFile(secretConfig, "BBSNAME=root's secret\r\nOUTFILE=A.TXT\r\n");
+  ::chmod(secretConfig.c_str(), 0600);
+  plant("KELVORIN.CFG", secretConfig);
+  auto config = vandrel();
+  EXPECT_TRUE(contains(config.output, "Input file not found: KELVORIN.CFG")) << config.output;
+}
+
+TEST_F(RootLinks, LinksOfRootAndLinksToTheOwnersFilesAreFollowed) {
+  fs::create_directories(folder.file("real"));
+  writeFile(folder.file("real/root.txt"), "old\r\n");
+  writeFile(folder.file("real/board.txt"), "old\r\n");
+  ::chown(folder.file("real/board.txt").c_str(), kBoardUser, kBoardUser);
+  lay({"OUTFILE=ROOT.TXT", "OUTFILE=BOARD.TXT /NODE"});
+  plant("ROOT.TXT", folder.file("real/root.txt"), 0);
+  plant("BOARD.TXT", folder.file("real/board.txt"));
+  auto result = vandrel();
+  EXPECT_TRUE(contains(result.output, "All done!")) << result.output;
+  EXPECT_TRUE(contains(readFile(folder.file("real/root.txt")), "Ada Lovelace"));
+  EXPECT_TRUE(contains(readFile(folder.file("real/board.txt")), "Ada Lovelace"));
+  EXPECT_TRUE(fs::is_symlink(node + "/BOARD.TXT"));
+}
+
+TEST_F(RootLinks, ARunAsAnOrdinaryUserFollowsLinksAsBefore) {
+  // A link of another user's to a file the board's user may write: refused as root, followed as
+  // the board's user.
+  fs::create_directories(folder.file("real"));
+  writeFile(folder.file("real/board.txt"), "old\r\n");
+  ::chown(folder.file("real/board.txt").c_str(), kBoardUser, kBoardUser);
+  ::chmod(folder.file("real/board.txt").c_str(), 0600);
+  ::chown(folder.file("real").c_str(), kBoardUser, kBoardUser);
+  std::string copy = folder.file("vandrel");
+  fs::copy_file(VANDREL_BINARY, copy);
+  ::chmod(copy.c_str(), 0755);
+  lay({"OUTFILE=BOARD.TXT"});
+  plant("BOARD.TXT", folder.file("real/board.txt"), kOtherUser);
+  auto asUser = testing::runCommand(
+      node, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "timeout", "60", copy});
+  if (asUser.exitCode == 126) GTEST_SKIP() << "the temporary folder lets no program run";
+  EXPECT_TRUE(contains(asUser.output, "All done!")) << asUser.output;
+  EXPECT_TRUE(contains(readFile(folder.file("real/board.txt")), "Ada Lovelace"));
+
+  lay({"OUTFILE=BOARD.TXT"});
+  plant("BOARD.TXT", folder.file("real/board.txt"), kOtherUser);
+  writeFile(folder.file("real/board.txt"), "old\r\n");
+  auto asRoot = vandrel();
+  EXPECT_TRUE(contains(asRoot.output, "Error  75  occurred")) << asRoot.output;
+  EXPECT_EQ(readFile(folder.file("real/board.txt")), "old\r\n");
+}
+
+TEST_F(RootLinks, ABlockDeviceBehindAPlantedLinkIsNeverOpened) {
+  // The test's own block device: a loop device over a file of its own, reached through a node of
+  // a private mount namespace; the machine's own /dev is never used.
+  if (std::system("command -v losetup >/dev/null && command -v unshare >/dev/null") != 0) {
+    GTEST_SKIP() << "needs losetup and unshare (util-linux)";
+  }
+  std::string backing = folder.file("disk.img");
+  writeFile(backing, std::string(1 << 20, 'd'));
+  std::string device =
+      testing::runCommand("/", {"losetup", "--find", "--show", backing}, "").output;
+  if (device.empty() || device.rfind("/dev/loop", 0) != 0) GTEST_SKIP() << "no loop device";
+  device.pop_back();  // its line end
+  struct stat info {};
+  ::stat(device.c_str(), &info);
+  lay({"OUTFILE=A.TXT", "OUTFILE=disk"});
+  fs::create_directories(node + "/dev");
+  std::string script =
+      "mount -t tmpfs none dev && mknod dev/block b " + std::to_string(major(info.st_rdev)) + " " +
+      std::to_string(minor(info.st_rdev)) + " && ln -s dev/block disk && " +
+      "chown -h 65534:65534 disk && timeout 60 '" + std::string(VANDREL_BINARY) + "'";
+  auto result =
+      testing::runCommand(node, {"unshare", "-m", "--propagation", "private", "sh", "-c", script});
+  testing::runCommand("/", {"losetup", "-d", device}, "");
+  EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
+  EXPECT_EQ(readFile(backing), std::string(1 << 20, 'd')) << "the device was written";
+}
+
+}  // namespace
+}  // namespace vandrel
