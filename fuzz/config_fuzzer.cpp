@@ -9,9 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vandrel;
   TextReader reader(std::make_unique<fuzzing::MemoryReadable>(data, size));
   auto config = std::make_unique<Configuration>();
-  std::string unknownLine;
   try {
-    readConfiguration(reader, *config, unknownLine);
+    readConfiguration(reader, *config);
   } catch (const Failure& failure) {
     // A table of more than 99 entries is the only failure a configuration can cause.
     if (failure.number != FailureNumber::IndexOutOfRange) __builtin_trap();

@@ -8,7 +8,7 @@ cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/ming
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$windows" --parallel "$jobs"
 if x86_64-w64-mingw32-objdump -p "$windows/vandrel.exe" | grep -i "DLL Name" |
-   grep -viE "kernel32|msvcrt|advapi32|user32|ntdll|ucrtbase|api-ms-win"; then
+   grep -viE "kernel32|msvcrt|advapi32|user32|shell32|ntdll|ucrtbase|api-ms-win"; then
   echo "vandrel.exe needs a DLL that Windows does not have"; exit 1
 fi
 
@@ -48,5 +48,5 @@ cmake --build "$tests" --parallel "$jobs" --target vandrel_tests
 # The killed runs and the tests of Linux files (FIFOs, a small tmpfs, another user, core files)
 # are for Linux: strace, mount and mkfifo reach no Windows program.
 ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" \
-  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine|HeldOpen|ErrorLog)\.' \
+  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine|HeldOpen|ErrorLog|Encodings)\.' \
   -E 'KilledRuns|FullDisk|RunMayNot|NotFiles|NobodyReads|CoreDump|ThereButCannot' "$@"

@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   vandrel::guardProcess();
-  vandrel::CommandLine line = vandrel::readCommandLine({argv + 1, argv + argc});
+  vandrel::CommandLine line = vandrel::readCommandLine(vandrel::commandWords(argc, argv));
   auto fileSystem = vandrel::makeRealFileSystem();
   if (line.command != vandrel::Command::Run) return vandrel::answerCommand(line, *fileSystem);
   auto clock = vandrel::makeRealClock();

@@ -132,7 +132,8 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
        "name: it matches no caller",
        1},
       {{"OUTFILE=A.TXT /NOED"},
-       "     1  no such switch: \"/NOED\" (the switches are /NODE, /@CODE, /@CLS and /@PAUSE)",
+       "     1  no such switch: \"/NOED\" (the switches are /NODE, /@CLS, /@PAUSE, /@CODE, /ANSI, "
+       "/PIPE, /CTRLA and /HTML)",
        1},
       {{"OUTFILE=b.txt/NODE"},
        "     1  the switch /NODE is part of the name \"b.txt/NODE\": put a blank before it",

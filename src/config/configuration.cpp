@@ -5,6 +5,8 @@
 
 #include "config/list_values.hpp"
 #include "primitives/cp437.hpp"
+#include "primitives/failure.hpp"
+#include "primitives/file_system.hpp"
 #include "primitives/text.hpp"
 
 namespace vandrel {
@@ -16,13 +18,18 @@ enum class Key { BbsName, NumKeep, Exclude, Bypass, OutFile, HistoryDir };
 struct KeyPrefix {
   std::string_view prefix;
   Key key;
+  bool readsTheWholeLine;  // false for a key whose value stands at the line's start
 };
 
 // Tested in this order; no prefix is the start of another.
 constexpr KeyPrefix kKeys[] = {
-    {"BBSNAME=", Key::BbsName}, {"NUMKEEP=", Key::NumKeep}, {"EXCLUDE=", Key::Exclude},
-    {"BYPASS=", Key::Bypass},   {"OUTFILE=", Key::OutFile}, {"HISTORYDIR=", Key::HistoryDir},
+    {"BBSNAME=", Key::BbsName, false}, {"NUMKEEP=", Key::NumKeep, false},
+    {"EXCLUDE=", Key::Exclude, true},  {"BYPASS=", Key::Bypass, true},
+    {"OUTFILE=", Key::OutFile, true},  {"HISTORYDIR=", Key::HistoryDir, true},
 };
+
+constexpr std::size_t kBbsNameLength = 50;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The value in single precision; one beyond its range stays infinite and so sets no limit.
 float singlePrecision(double value) {
@@ -50,34 +57,9 @@ bool isReadableNumKeep(std::string_view value) {
   return parseNumber(value) != 0 || isZeroText(value);
 }
 
-// False when the line cannot be taken as it stands.
-bool applyKey(Key key, const std::string& line, Configuration& config) {
-  switch (key) {
-    case Key::BbsName:
-      config.bbsName = charactersFrom(line, 9, 50);
-      break;
-    case Key::NumKeep: {
-      std::string value = charactersFrom(line, 9, 10);
-      if (!isReadableNumKeep(value)) return false;
-      config.numKeep = singlePrecision(parseNumber(value));
-      if (config.numKeep == 0) config.numKeep = 1;
-      break;
-    }
-    case Key::Exclude:
-      parseExcludeLine(line, config);
-      break;
-    case Key::Bypass:
-      parseBypassLine(line, config);
-      break;
-    case Key::OutFile:
-      parseOutputFileLine(line, config);
-      break;
-    case Key::HistoryDir:
-      // A folder name as written, case and all; empty keeps the run's own folder.
-      config.historyDir = trimSpaces(line.substr(11));
-      break;
-  }
-  return true;
+bool isRelativeFolder(std::string_view folder) {
+  bool drive = folder.size() >= 2 && folder[1] == ':';
+  return !folder.empty() && folder[0] != '/' && folder[0] != '\\' && !drive;
 }
 
 // Spaces and tabs at both ends do not count.
@@ -93,52 +75,166 @@ std::string trimBlanks(std::string_view text, bool& hadTab) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What the reader keeps between the lines of one configuration.
+struct Reading {
+  Configuration& config;
+  ConfigurationRead& read;
+  bool check;
+  bool valid = true;  // every line so far is valid UTF-8
+  bool beyondAscii = false;
+  bool tabs = false;
+  int bbsNameLine = 0;
 
-}  // namespace
+  NoteSink notes(int line) { return NoteSink{check ? &read : nullptr, line}; }
+};
 
-ConfigurationLines readConfigurationLines(TextReader& file) {
-  ConfigurationLines read;
-  std::vector<std::string> raw;
-  bool beyondAscii = false, valid = true;
-  while (!file.atEndOfFile()) {
-    std::string line = file.readTextLine();
-    if (raw.empty() && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-      read.byteOrderMark = true;
-      line.erase(0, kByteOrderMark.size());
-    }
-    if (line.find_first_not_of(" \t") == std::string::npos) {
-      read.blankLine = true;
+// Takes one line into the configuration; false when a run cannot take it.
+bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, int number) {
+  Configuration& config = reading.config;
+  NoteSink notes = reading.notes(number);
+  switch (key.key) {
+    case Key::BbsName:
+      // Cut to its 50 characters once it is known whether they are UTF-8.
+      config.bbsName = line.substr(key.prefix.size());
+      reading.bbsNameLine = number;
+      break;
+    case Key::NumKeep: {
+      std::string value = charactersFrom(line, 9, 10);
+      if (line.size() > 8 + 10) notes.add(NoteKind::NumKeepCut, line.substr(8));
+      if (!isReadableNumKeep(value)) {
+        notes.add(NoteKind::NumKeepNoNumber, line.substr(8));
+        return false;
+      }
+      config.numKeep = singlePrecision(parseNumber(value));
+      if (config.numKeep == 0) config.numKeep = 1;
       break;
     }
-    for (char c : line) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
-    valid = valid && isValidUtf8(line);
-    raw.push_back(std::move(line));
+    case Key::Exclude:
+      parseExcludeLine(line, config, notes);
+      break;
+    case Key::Bypass:
+      parseBypassLine(line, config);
+      break;
+    case Key::OutFile: {
+      int before = config.outputFileCount;
+      parseOutputFileLine(line, config, notes);
+      if (config.outputFileCount > before) {
+        config.outputFiles[static_cast<std::size_t>(config.outputFileCount)].line = number;
+      }
+      break;
+    }
+    case Key::HistoryDir:
+      // A folder name as written, case and all; empty keeps the run's own folder.
+      config.historyDir = trimSpaces(line.substr(key.prefix.size()));
+      reading.read.historyDirLine = number;
+      if (isRelativeFolder(config.historyDir)) {
+        notes.add(NoteKind::RelativeHistoryDir, config.historyDir);
+      }
+      break;
   }
-  // Text in code page 437 is hardly ever valid UTF-8 as well; read as such it stays as it is.
-  read.utf8 = beyondAscii && valid;
-  for (const std::string& line : raw) {
-    read.lines.push_back(trimBlanks(read.utf8 ? utf8ToCp437(line) : line, read.tabs));
-  }
-  return read;
+  return true;
 }
 
-bool applyConfigurationLine(const std::string& line, Configuration& config) {
+// Whether a run can take the line: a known key with a value it can read, on a line that was not
+// cut where its value needs the whole of it.
+bool applyLine(const std::string& line, bool cut, Reading& reading, int number) {
   for (const KeyPrefix& key : kKeys) {
-    if (line.compare(0, key.prefix.size(), key.prefix) == 0) return applyKey(key.key, line, config);
+    if (line.compare(0, key.prefix.size(), key.prefix) != 0) continue;
+    if (cut && key.readsTheWholeLine) {
+      reading.notes(number).add(NoteKind::LongLine, line.substr(0, key.prefix.size()));
+      return false;
+    }
+    if (!reading.check) return applyKey(key, line, reading, number);
+    // The check reads on after a table's 100th entry, which stops a run.
+    try {
+      return applyKey(key, line, reading, number);
+    } catch (const Failure& failure) {
+      if (failure.number != FailureNumber::IndexOutOfRange) throw;
+      reading.notes(number).add(NoteKind::TooManyEntries);
+      return true;
+    }
   }
+  reading.notes(number).add(NoteKind::UnknownLine, line.substr(0, 200));
   return false;
 }
 
-ConfigurationEnd readConfiguration(TextReader& file, Configuration& config,
-                                   std::string& unknownLine) {
-  for (const std::string& line : readConfigurationLines(file).lines) {
-    if (!applyConfigurationLine(line, config)) {
-      unknownLine = line;
-      return ConfigurationEnd::UnknownLine;
+// Once every line is read: the texts of a UTF-8 file into code page 437, the BBS name cut to its
+// 50 characters, and names as the file system takes them.
+void finish(Reading& reading) {
+  Configuration& config = reading.config;
+  bool utf8 = reading.valid && reading.beyondAscii;
+  if (utf8) {
+    reading.notes(0).add(NoteKind::Utf8Text);
+    config.bbsName = utf8ToCp437(config.bbsName);
+    for (int k = 1; k <= config.excludeCount; ++k) {
+      std::string& name = config.excludeNames[static_cast<std::size_t>(k)];
+      name = utf8ToCp437(name);
+    }
+    for (int k = 1; k <= config.bypassCount; ++k) {
+      std::string& level = config.bypassLevels[static_cast<std::size_t>(k)];
+      level = utf8ToCp437(level);
+    }
+  } else {
+    for (int k = 1; k <= config.outputFileCount; ++k) {
+      OutputFileEntry& entry = config.outputFiles[static_cast<std::size_t>(k)];
+      entry.fileName = fileNameFromCp437(entry.fileName);
+      entry.writtenName = fileNameFromCp437(entry.writtenName);
+    }
+    config.historyDir = fileNameFromCp437(config.historyDir);
+  }
+  if (config.bbsName.size() > kBbsNameLength) {
+    reading.notes(reading.bbsNameLine)
+        .add(NoteKind::BbsNameCut, std::to_string(config.bbsName.size()));
+    config.bbsName.resize(kBbsNameLength);
+  }
+  if (reading.tabs) reading.notes(0).add(NoteKind::TabAtEnd);
+}
+
+}  // namespace
+
+void NoteSink::add(NoteKind kind, std::string subject, std::string other) const {
+  if (read == nullptr) return;
+  if (read->notes.size() >= kNoteLimit) {
+    ++read->notesLeftOut;
+    return;
+  }
+  read->notes.push_back(ConfigurationNote{line, kind, std::move(subject), std::move(other)});
+}
+
+ConfigurationRead readConfiguration(TextReader& file, Configuration& config, ReadMode mode) {
+  ConfigurationRead read;
+  Reading reading{config, read, mode == ReadMode::Check};
+  int number = 0;
+  bool blankLine = false;
+  while (!file.atEndOfFile()) {
+    bool cut = false;
+    std::string_view raw = file.nextLine(kLineLimit, cut);
+    ++number;
+    if (number == 1 && raw.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      reading.notes(1).add(NoteKind::ByteOrderMark);
+      raw.remove_prefix(kByteOrderMark.size());
+    }
+    if (raw.find_first_not_of(" \t") == std::string_view::npos) {
+      trimBlanks(raw, reading.tabs);
+      blankLine = true;
+      break;
+    }
+    for (char c : raw) reading.beyondAscii |= static_cast<unsigned char>(c) >= 0x80;
+    reading.valid = reading.valid && isValidUtf8(raw);
+    std::string line = trimBlanks(raw, reading.tabs);
+    if (!applyLine(line, cut, reading, number) && !reading.check) {
+      read.end = ConfigurationEnd::UnknownLine;
+      read.stopLine = line;
+      return read;
     }
   }
-  return config.outputFileCount == 0 ? ConfigurationEnd::NoOutputFile : ConfigurationEnd::Complete;
+  finish(reading);
+  if (config.outputFileCount == 0) {
+    read.end = ConfigurationEnd::NoOutputFile;
+    reading.notes(blankLine ? number : 0)
+        .add(blankLine ? NoteKind::BlankLineFirst : NoteKind::NoOutputFile);
+  }
+  return read;
 }
 
 }  // namespace vandrel

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/switches.hpp"
 #include "primitives/text_file.hpp"
 
 namespace vandrel {
@@ -11,20 +12,23 @@ namespace vandrel {
 // Tables have slots 0 to 99; slot 0 is never used, so a table holds at most 99 entries.
 inline constexpr int kTableSlots = 100;
 
-// The colour language of a coded bulletin: the board's @-codes, ANSI, pipe codes, Ctrl-A codes,
-// or a web page.
-enum class ColourCodes { At, Ansi, Pipe, CtrlA, Html };
+// A configuration line is kept to its first 32 KiB as it is read, so that no configuration takes
+// more memory than that a line; BBSNAME= and NUMKEEP= read no further than their start anyway, and
+// any other line that long stops a run as an unknown line.
+inline constexpr std::size_t kLineLimit = 32 * 1024;
 
-// One bulletin to write, with the switches found after its name.
+// One bulletin to write, with the switches found after its name. Names are as the file system
+// takes them (the bytes written in the configuration; on Windows, their UTF-8).
 struct OutputFileEntry {
   std::string fileName;                 // in capitals; may be empty
   std::string writtenName;              // the same name in the case the configuration writes it
   bool clsFlag = false;                 // /@CLS
   bool nodeFlag = false;                // /NODE
   bool pauseFlag = false;               // /@PAUSE
-  bool codeFlag = false;                // /@CODE, or one of the other colour languages
+  bool codeFlag = false;                // a colour language: /@CODE or another
   ColourCodes codes = ColourCodes::At;  // the first colour language of the line
   bool ripFlag = false;                 // a name ending in ".RIP"
+  int line = 0;                         // where the configuration names it
 };
 
 struct Configuration {
@@ -41,32 +45,73 @@ struct Configuration {
   std::string historyDir;
 };
 
+// What the reader noticed in a line, for the configuration check to tell. Where a note is about a
+// text, it is the subject; a second text, where there is one, the other.
+enum class NoteKind {
+  ByteOrderMark,       // a byte-order mark at the start, skipped
+  Utf8Text,            // UTF-8 text, whose texts are read into code page 437
+  TabAtEnd,            // a tab at an end of a line, read as a blank
+  RelativeHistoryDir,  // HISTORYDIR= names a folder relative to each node's own
+  UnknownLine,         // a line with no known key: the line; a run stops there
+  NumKeepNoNumber,     // a NUMKEEP= value that reads as no number: the value; a run stops there
+  LongLine,            // a line over kLineLimit that needs the whole of it; a run stops there
+  TooManyEntries,      // a 100th entry of a table: a run fails with 9
+  BbsNameCut,          // a BBSNAME= over 50 characters: its length
+  NumKeepCut,          // a NUMKEEP= over 10 characters: the value
+  NameCut,             // an OUTFILE= name over 80 characters with no blank after it: the name
+  EmptyName,           // an OUTFILE= whose value begins with a blank
+  NoSuchSwitch,        // a word after the name that is no switch: the word
+  SwitchInName,        // a switch inside the name, with a blank after it: the switch, the name
+  SwitchGluedToName,   // a switch inside the name, with no blank anywhere: the switch, the name
+  TwoLanguages,        // a second colour language: the one that counts, the one that does not
+  ListItemBlank,       // an EXCLUDE= entry that begins or ends with a blank: the entry
+  BlankLineFirst,      // a blank line ends the configuration before any OUTFILE=
+  NoOutputFile,        // the configuration ends before any OUTFILE=
+};
+
+struct ConfigurationNote {
+  int line;  // 0 for the file as a whole
+  NoteKind kind;
+  std::string subject;
+  std::string other;
+};
+
 // How reading the configuration ended.
 enum class ConfigurationEnd {
   Complete,      // at least one bulletin is configured
   NoOutputFile,  // the configuration ended before any OUTFILE line with a value
-  UnknownLine,   // a line with no known key; the line is handed back
+  UnknownLine,   // a line a run cannot take; the line is handed back
 };
 
-// The configuration's lines as a run takes them, up to its end or its first blank line: a
-// byte-order mark at its start skipped, UTF-8 text turned into code page 437, and spaces and
-// tabs at both ends of each line left out.
-struct ConfigurationLines {
-  std::vector<std::string> lines;
-  bool byteOrderMark = false;  // the file began with one (a Windows editor's UTF-8)
-  bool utf8 = false;           // valid UTF-8 beyond ASCII, turned into code page 437
-  bool tabs = false;           // a line had a tab at one of its ends
-  bool blankLine = false;      // a blank line ended it before the end of the file
+// Whether the reader stops at the first line a run cannot take, as a run does, or reads on to the
+// end of the configuration and notes everything, as the check does.
+enum class ReadMode { Run, Check };
+
+// The notes of a check are kept up to a hundred; the rest are counted.
+inline constexpr std::size_t kNoteLimit = 100;
+
+struct ConfigurationRead {
+  ConfigurationEnd end = ConfigurationEnd::Complete;
+  std::string stopLine;    // the line a run stops at, trimmed
+  int historyDirLine = 0;  // where the HISTORYDIR= that counts stands
+  std::vector<ConfigurationNote> notes;
+  int notesLeftOut = 0;
 };
-ConfigurationLines readConfigurationLines(TextReader& file);
 
-// Takes one configuration line into config; false when it has no known key or cannot be taken
-// as it stands.
-bool applyConfigurationLine(const std::string& line, Configuration& config);
-
-// Reads the open configuration file up to its end or its first blank line into config.
+// Reads the open configuration file line by line, up to its end or its first blank line, into
+// config: a byte-order mark at its start is skipped, spaces and tabs at both ends of a line do not
+// count, and a file that is valid UTF-8 beyond ASCII has its texts (BBSNAME=, EXCLUDE=, BYPASS=)
+// turned into code page 437, while names (OUTFILE=, HISTORYDIR=) reach the file system as written.
+// A 100th table entry fails with 9 in a run; the check notes it and reads on.
 // REQUIRES: config is freshly made.
-ConfigurationEnd readConfiguration(TextReader& file, Configuration& config,
-                                   std::string& unknownLine);
+ConfigurationRead readConfiguration(TextReader& file, Configuration& config,
+                                    ReadMode mode = ReadMode::Run);
+
+// Where a reader of a configuration notes what it noticed in one line.
+struct NoteSink {
+  ConfigurationRead* read = nullptr;  // nothing: the notes go nowhere
+  int line = 0;
+  void add(NoteKind kind, std::string subject = {}, std::string other = {}) const;
+};
 
 }  // namespace vandrel

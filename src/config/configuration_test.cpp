@@ -20,7 +20,9 @@ struct Read {
 Read readText(const std::string& bytes) {
   TextReader reader(std::make_unique<testing::BytesFile>(bytes));
   Read result;
-  result.end = readConfiguration(reader, result.config, result.unknownLine);
+  ConfigurationRead read = readConfiguration(reader, result.config);
+  result.end = read.end;
+  result.unknownLine = read.stopLine;
   return result;
 }
 

@@ -15,13 +15,22 @@ Slot& slotAt(std::array<Slot, kTableSlots>& table, int slot) {
 
 }  // namespace
 
-void parseExcludeLine(std::string_view line, Configuration& config) {
+void parseExcludeLine(std::string_view line, Configuration& config, const NoteSink& notes) {
   std::string upper = upperAscii(line);
   if (upper == "EXCLUDE=" || upper == "EXCLUDE=NONE" || upper == "EXCLUDE=NO") {
     config.excludeCount = 0;
     return;
   }
   config.excludeCount = splitList(upper, 9, config.excludeNames);
+  // As written, for the note: the blanks belong to the names.
+  std::array<std::string, kTableSlots> written;
+  int count = splitList(line, 9, written);
+  for (int k = 1; k <= count; ++k) {
+    const std::string& item = written[static_cast<std::size_t>(k)];
+    if (!item.empty() && (item.front() == ' ' || item.back() == ' ')) {
+      notes.add(NoteKind::ListItemBlank, item);
+    }
+  }
 }
 
 void parseBypassLine(std::string_view line, Configuration& config) {
@@ -49,44 +58,88 @@ int splitList(std::string_view line, std::size_t start,
   }
 }
 
-void parseOutputFileLine(std::string_view line, Configuration& config) {
+namespace {
+
+// The words after the name that are no switches: each word that begins with a slash holds
+// switches only, one after the other.
+void noteUnknownSwitches(std::string_view rest, const NoteSink& notes) {
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    std::size_t end = rest.find_first_of(" \t", at);
+    std::string_view word = rest.substr(at, end == std::string_view::npos ? rest.npos : end - at);
+    at = end == std::string_view::npos ? rest.size() : end + 1;
+    if (word.empty() || word[0] != '/') continue;
+    for (std::size_t from = 0; from < word.size();) {
+      std::size_t next = word.find('/', from + 1);
+      std::string_view piece =
+          word.substr(from, next == std::string_view::npos ? word.npos : next - from);
+      from = next == std::string_view::npos ? word.size() : next;
+      if (!findSwitch(piece)) notes.add(NoteKind::NoSuchSwitch, std::string(piece));
+    }
+  }
+}
+
+}  // namespace
+
+void parseOutputFileLine(std::string_view line, Configuration& config, const NoteSink& notes) {
   std::string upper = upperAscii(line);
   if (upper == "OUTFILE=") return;
   OutputFileEntry& entry = slotAt(config.outputFiles, config.outputFileCount + 1);
   ++config.outputFileCount;
+  // The name ends at the first blank; a tab counts as one.
+  std::size_t blank = upper.find_first_of(" \t", 8);
   std::size_t searchFrom = 9;
-  std::size_t space = findText(9, upper, " ");
-  if (space != 0) {
+  if (blank != std::string::npos) {
+    std::size_t space = blank + 1;  // as a position counted from 1
     entry.fileName = charactersFrom(upper, 9, space - 9);
     entry.writtenName = charactersFrom(line, 9, space - 9);
     searchFrom = space + 1;
   } else {
     entry.fileName = charactersFrom(upper, 9, 80);
     entry.writtenName = charactersFrom(line, 9, 80);
+    if (upper.size() > 8 + 80) notes.add(NoteKind::NameCut, entry.writtenName);
   }
+  if (entry.fileName.empty()) notes.add(NoteKind::EmptyName);
   entry.ripFlag = isRipName(entry.fileName);
-  entry.clsFlag = findText(searchFrom, upper, "/@CLS") != 0;
-  entry.nodeFlag = findText(searchFrom, upper, "/NODE") != 0;
-  entry.pauseFlag = findText(searchFrom, upper, "/@PAUSE") != 0;
-  // The colour language that stands first in the line wins.
-  struct Language {
-    std::string_view text;
-    ColourCodes codes;
-  };
-  constexpr Language kLanguages[] = {{"/@CODE", ColourCodes::At},
-                                     {"/ANSI", ColourCodes::Ansi},
-                                     {"/PIPE", ColourCodes::Pipe},
-                                     {"/CTRLA", ColourCodes::CtrlA},
-                                     {"/HTML", ColourCodes::Html}};
-  std::size_t first = 0;
-  for (const Language& language : kLanguages) {
-    std::size_t at = findText(searchFrom, upper, language.text);
-    if (at != 0 && (first == 0 || at < first)) {
-      first = at;
-      entry.codes = language.codes;
+  // Each switch counts wherever it stands from the search start on; of the colour languages, the
+  // one that stands first.
+  std::size_t firstLanguage = 0;
+  std::string_view counted, ignored;
+  for (const OutFileSwitch& known : kOutFileSwitches) {
+    std::size_t at = findText(searchFrom, upper, known.word);
+    if (entry.fileName.find(known.word) != std::string::npos) {
+      notes.add(blank == std::string::npos ? NoteKind::SwitchGluedToName : NoteKind::SwitchInName,
+                std::string(known.word), entry.writtenName);
+    }
+    if (at == 0) continue;
+    switch (known.effect) {
+      case SwitchEffect::ClearScreen:
+        entry.clsFlag = true;
+        break;
+      case SwitchEffect::NodeColumn:
+        entry.nodeFlag = true;
+        break;
+      case SwitchEffect::Pause:
+        entry.pauseFlag = true;
+        break;
+      case SwitchEffect::Language:
+        if (firstLanguage == 0 || at < firstLanguage) {
+          if (firstLanguage != 0) ignored = counted;
+          firstLanguage = at;
+          entry.codes = known.language;
+          counted = known.word;
+        } else {
+          ignored = known.word;
+        }
+        break;
     }
   }
-  entry.codeFlag = first != 0;
+  entry.codeFlag = firstLanguage != 0;
+  if (!ignored.empty()) {
+    notes.add(NoteKind::TwoLanguages, std::string(counted), std::string(ignored));
+  }
+  if (blank != std::string::npos)
+    noteUnknownSwitches(std::string_view(upper).substr(blank + 1), notes);
 }
 
 bool isRipName(std::string_view fileName) {

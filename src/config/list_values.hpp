@@ -10,7 +10,8 @@
 namespace vandrel {
 
 // Replaces the excluded names: upper-cased items, or none for "NONE", "NO" or nothing (any case).
-void parseExcludeLine(std::string_view line, Configuration& config);
+// An item that begins or ends with a blank, which then belongs to the name, is noted.
+void parseExcludeLine(std::string_view line, Configuration& config, const NoteSink& notes = {});
 
 // Replaces the bypassed levels: items as written, or none for "NONE", "NO" or nothing.
 void parseBypassLine(std::string_view line, Configuration& config);
@@ -20,8 +21,11 @@ void parseBypassLine(std::string_view line, Configuration& config);
 int splitList(std::string_view line, std::size_t start,
               std::array<std::string, kTableSlots>& table);
 
-// Adds one OutputFileEntry for an OUTFILE line with a value; a 100th one fails with 9.
-void parseOutputFileLine(std::string_view line, Configuration& config);
+// Adds one OutputFileEntry for an OUTFILE line with a value; a 100th one fails with 9. The name
+// ends at the first blank (a space or a tab); each switch counts wherever it stands after it, or
+// anywhere in a value without a blank. Noted: a name cut at 80 characters, a word after the name
+// that is no switch, a switch inside the name, and a second colour language.
+void parseOutputFileLine(std::string_view line, Configuration& config, const NoteSink& notes = {});
 
 // Yes when the name's last four characters are ".RIP".
 bool isRipName(std::string_view fileName);

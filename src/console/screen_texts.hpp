@@ -17,6 +17,11 @@ struct ScreenText {
   std::string_view text;
 };
 
+// The column just after the text, where what follows it begins.
+constexpr int textEnd(const ScreenText& text) {
+  return text.column + static_cast<int>(text.text.size());
+}
+
 inline constexpr ScreenText kTitle{1, 26, kBrightWhite, "\xC4[ Vandrel v1.1 ]\xC4"};
 inline constexpr ScreenText kReadingConfig{4, 29, kYellow, "Reading Config File..."};
 inline constexpr ScreenText kConfigRead{4, 29, kBrightWhite, "Reading Config File..."};

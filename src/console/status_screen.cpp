@@ -38,6 +38,12 @@ std::string fitInFrame(std::string_view name, int column) {
   return "..." + std::string(name.substr(name.size() - (room - 3)));
 }
 
+std::string fitStartInFrame(std::string_view text, int column) {
+  auto room = static_cast<std::size_t>(kColumns - column);
+  if (text.size() <= room) return std::string(text);
+  return std::string(text.substr(0, room - 3)) + "...";
+}
+
 void setUpScreen(Console& console) {
   console.clearScreen();
   drawFrame(console);

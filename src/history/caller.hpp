@@ -8,7 +8,8 @@
 
 namespace vandrel {
 
-// The current caller: four lines of the drop file, each taken whole.
+// The current caller: four lines of the drop file, each taken whole, in code page 437 (a line
+// written in UTF-8 is read into it).
 struct CallerRecord {
   std::string node;           // line 4
   std::string userName;       // line 10

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "primitives/cp437.hpp"
+
 namespace vandrel {
 
 namespace {
@@ -35,7 +37,8 @@ CallerRecord readCallerLines(TextReader& dropFile) {
     // copied anywhere.
     std::string_view text = dropFile.nextLine();
     for (const DropFileLine& line : kDoorSysLines) {
-      if (line.number == number) caller.*line.field = text;
+      // A board on Linux may write the drop file in UTF-8.
+      if (line.number == number) caller.*line.field = toCp437(text);
     }
   }
   return caller;

@@ -24,7 +24,7 @@ HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
   std::string from = withoutControlBytes(caller.callingFrom);
   std::string time = firstCharacters(timeText(clock), 5) + spaces(3);
   std::string date = firstCharacters(dateText(clock), 5) + spaces(2);
-  std::string node = " " + caller.node + spaces(6 - length(caller.node));
+  std::string node = " " + withoutControlBytes(caller.node) + spaces(6 - length(caller.node));
   return HistoryEntries{name + time + date + from, name + time + date + node + from};
 }
 

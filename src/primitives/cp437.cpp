@@ -351,4 +351,23 @@ std::string cp437ToUtf8(std::string_view text) {
   return result;
 }
 
+namespace {
+bool beyondAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+}  // namespace
+
+std::string toCp437(std::string_view text) {
+  if (beyondAscii(text) && isValidUtf8(text)) return utf8ToCp437(text);
+  return std::string(text);
+}
+
+std::string toUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
+  return cp437ToUtf8(text);
+}
+
 }  // namespace vandrel

@@ -23,4 +23,13 @@ bool isValidUtf8(std::string_view text);
 // becomes "?".
 std::string utf8ToCp437(std::string_view text);
 
+// A text of outside, in code page 437: one that is valid UTF-8 and holds a character beyond
+// ASCII is read as UTF-8 (a character the code page lacks becomes "?"), any other is taken as
+// code page 437 already. Text in code page 437 is hardly ever valid UTF-8 as well.
+std::string toCp437(std::string_view text);
+
+// The same text in UTF-8, for a terminal or a page: valid UTF-8 stays, any other is read as code
+// page 437.
+std::string toUtf8(std::string_view text);
+
 }  // namespace vandrel

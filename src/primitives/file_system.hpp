@@ -129,6 +129,10 @@ std::string inFolder(const std::string& folder, std::string_view name);
 // Ctrl-Z within the last 128 bytes, or the end.
 std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail);
 
+// A name written in code page 437 as the file system takes names: its bytes on Linux, its UTF-8
+// on Windows.
+std::string fileNameFromCp437(std::string_view name);
+
 // The file system of the machine the program runs on.
 std::unique_ptr<FileSystem> makeRealFileSystem();
 

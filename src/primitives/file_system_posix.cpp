@@ -292,6 +292,10 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
+std::string fileNameFromCp437(std::string_view name) {
+  return std::string(name);
+}
+
 std::unique_ptr<FileSystem> makeRealFileSystem() {
   return std::make_unique<PosixFileSystem>();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "primitives/cp437.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
 
@@ -13,14 +14,16 @@ namespace vandrel {
 
 namespace {
 
-// Names are code page 437 bytes, as DOS wrote them; Windows wants UTF-16.
+// Names are UTF-8 inside the program (a configuration in code page 437 has its names turned into
+// it as it is read); Windows wants UTF-16.
 std::wstring wideName(const std::string& name) {
   if (name.empty()) fail(FailureNumber::BadFileNameOrNumber);
   if (name.find('\0') != std::string::npos) fail(FailureNumber::BadFileName);
   int length =
-      ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(437, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+  ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                        length);
   return wide;
 }
 
@@ -590,6 +593,10 @@ class WindowsFileSystem : public FileSystem {
 };
 
 }  // namespace
+
+std::string fileNameFromCp437(std::string_view name) {
+  return cp437ToUtf8(name);
+}
 
 std::unique_ptr<FileSystem> makeRealFileSystem() {
   return std::make_unique<WindowsFileSystem>();

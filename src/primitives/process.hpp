@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vandrel {
 
@@ -9,6 +10,10 @@ namespace vandrel {
 // a BBS ending a slow event, Ctrl-C or a quit signal ends the run as the system would, once the
 // scratch files it has on disk are removed and what atEndBySignal was given is undone.
 void guardProcess();
+
+// The words of the command line after the program's name, as the file system takes names: the
+// bytes given on Linux, the UTF-8 of what was typed on Windows.
+std::vector<std::string> commandWords(int argc, char** argv);
 
 // Has undo run when a signal ends the run; undo must be async-signal-safe. At most a few.
 void atEndBySignal(void (*undo)());

@@ -52,6 +52,10 @@ void guardProcess() {
   for (int signalNumber : handled) ::sigaction(signalNumber, &action, nullptr);
 }
 
+std::vector<std::string> commandWords(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 void atEndBySignal(void (*undo)()) {
   for (auto& slot : undoOnSignal) {
     if (slot == nullptr || slot == undo) {

@@ -1,5 +1,6 @@
 #include "primitives/text_file.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "primitives/failure.hpp"
@@ -65,36 +66,50 @@ std::string TextReader::readTextLine() {
 }
 
 std::string_view TextReader::nextLine() {
+  bool cut = false;
+  return nextLine(std::string_view::npos, cut);
+}
+
+std::string_view TextReader::nextLine(std::size_t limit, bool& cut) {
+  cut = false;
   if (atEndOfFile()) fail(FailureNumber::ReadPastEnd);
   if (plain_) {
     const char* start = buffer_.get() + begin_;
     const char* stop = buffer_.get() + end_;
     auto* lf =
         static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(stop - start)));
-    const char* limit = lf != nullptr ? lf : stop;
-    auto* cr =
-        static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
+    const char* before = lf != nullptr ? lf : stop;
+    auto* cr = static_cast<const char*>(
+        std::memchr(start, '\r', static_cast<std::size_t>(before - start)));
+    auto kept = [&](const char* end) {
+      auto length = static_cast<std::size_t>(end - start);
+      cut = length > limit;
+      return std::string_view(start, cut ? limit : length);
+    };
     if (cr != nullptr && cr + 1 < stop) {
       begin_ = static_cast<std::size_t>(cr + 1 - buffer_.get());
       if (cr[1] == '\n') ++begin_;
-      return std::string_view(start, static_cast<std::size_t>(cr - start));
+      return kept(cr);
     }
     if (cr == nullptr && lf != nullptr) {
       begin_ = static_cast<std::size_t>(lf + 1 - buffer_.get());
-      return std::string_view(start, static_cast<std::size_t>(lf - start));
+      return kept(lf);
     }
   }
-  return collectLine();
+  return collectLine(limit, cut);
 }
 
-std::string_view TextReader::collectLine() {
+std::string_view TextReader::collectLine(std::size_t limit, bool& cut) {
   line_.clear();
   while (fill()) {
     const char* start = buffer_.get() + begin_;
     const char* stop = buffer_.get() + end_;
     const char* at = start;
     while (at < stop && *at != '\r' && *at != '\n' && *at != '\0' && *at != kCtrlZ) ++at;
-    line_.append(start, at);
+    std::size_t room = limit - std::min(limit, line_.size());
+    auto length = static_cast<std::size_t>(at - start);
+    if (length > room) cut = true;
+    line_.append(start, std::min(length, room));
     begin_ += static_cast<std::size_t>(at - start);
     if (at == stop) continue;
     char c = *at;

@@ -24,6 +24,9 @@ class TextReader {
   std::string readTextLine();
   // The same as a view that stays valid until the next read.
   std::string_view nextLine();
+  // The same, kept to its first limit bytes: the rest of a longer line is read past and cut is
+  // set, so that no line takes more memory than that.
+  std::string_view nextLine(std::size_t limit, bool& cut);
   // The remaining bytes up to the physical end or the first Ctrl-Z, a buffer at a time; returns
   // an empty view at the end.
   std::string_view readChunk();
@@ -31,8 +34,9 @@ class TextReader {
  private:
   // Refills the buffer when it is used up; false at the end of the file.
   bool fill();
-  // A line that crosses the buffer's end or holds NUL or Ctrl-Z bytes, byte by byte.
-  std::string_view collectLine();
+  // A line that crosses the buffer's end or holds NUL or Ctrl-Z bytes, byte by byte; no more than
+  // limit bytes of it are kept.
+  std::string_view collectLine(std::size_t limit, bool& cut);
 
   std::unique_ptr<ReadableFile> file_;
   std::unique_ptr<char[]> buffer_;

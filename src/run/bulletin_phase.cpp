@@ -10,6 +10,7 @@
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/history_files.hpp"
+#include "primitives/cp437.hpp"
 #include "primitives/failure.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
@@ -45,12 +46,12 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
 
   showScreenText(console, kCallerRead);
   // The status line stays inside the frame; its blanks clear what a longer name left.
-  int nameColumn = kWritingFile.column + static_cast<int>(kWritingFile.text.size());
-  std::string shown = fitInFrame(entry.fileName, nameColumn);
+  int nameColumn = textEnd(kWritingFile);
+  std::string name = toCp437(entry.fileName);
+  std::string shown = fitInFrame(name, nameColumn);
   std::size_t room = static_cast<std::size_t>(kColumns - nameColumn) - shown.size();
   run.writingStatus = std::string(kWritingFile.text) + shown;
-  showScreenText(console, kWritingFile,
-                 shown + std::string(std::min(entry.fileName.size() + 1, room), ' '));
+  showScreenText(console, kWritingFile, shown + std::string(std::min(name.size() + 1, room), ' '));
   if (entry.codeFlag && entry.codes == ColourCodes::Html) {
     writeWebPage(bulletin, hasNodeColumn(variant), run.config.bbsName, workingCopyOf(run, variant),
                  firstLine, secondLine);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/configuration.hpp"
-#include "config/list_values.hpp"
+#include "config/switches.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
 #include "history/entries.hpp"
@@ -14,7 +14,6 @@
 #include "primitives/cp437.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/mounts.hpp"
-#include "primitives/text.hpp"
 #include "primitives/text_file.hpp"
 #include "run/own_files.hpp"
 #include "run/run_state.hpp"
@@ -24,93 +23,107 @@ namespace vandrel {
 
 namespace {
 
-constexpr std::string_view kSwitches[] = {"/NODE", "/@CODE", "/@CLS", "/@PAUSE"};
-
 struct Finding {
   int line;  // 0 for the file as a whole
   std::string text;
   bool problem;
 };
 
-struct Bulletin {
-  int line;
-  std::string name;
-  std::string writtenName;
-};
-
-bool isSwitch(std::string_view word) {
-  for (std::string_view known : kSwitches) {
-    if (word == known) return true;
-  }
-  return false;
-}
-
 std::string quoted(std::string_view text) {
-  return "\"" + cp437ToUtf8(text) + "\"";
+  return "\"" + toUtf8(text) + "\"";
 }
 
 std::string failureText(const Failure& failure) {
   return "error " + std::to_string(failureCode(failure.number));
 }
 
-// The findings of one OUTFILE line beyond what the configuration reader took from it into entry.
-void checkOutFile(const std::string& line, const OutputFileEntry& entry, int number,
-                  std::vector<Finding>& findings, std::vector<Bulletin>& bulletins) {
-  std::string upper = upperAscii(line);
-  std::size_t space = upper.find(' ', 8);
-  const std::string& name = entry.fileName;
-  const std::string& written = entry.writtenName;
-  if (name.empty()) {
-    findings.push_back({number, "OUTFILE= names no file before its first blank: error 52", true});
-    return;
+std::string switchList() {
+  std::string list;
+  std::size_t count = std::size(kOutFileSwitches);
+  for (std::size_t i = 0; i < count; ++i) {
+    list += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + std::string(kOutFileSwitches[i].word);
   }
-  bulletins.push_back({number, name, written});
-  for (std::string_view known : kSwitches) {
-    if (name.find(known) != std::string::npos) {
-      findings.push_back({number,
-                          "the switch " + std::string(known) + " is part of the name " +
-                              quoted(written) + ": put a blank before it",
-                          true});
-    }
-  }
-  if (space == std::string::npos) return;
-  // Each word that begins with a slash holds switches only, one after the other.
-  std::string rest = upper.substr(space + 1);
-  for (std::size_t at = 0; at < rest.size();) {
-    std::size_t end = rest.find(' ', at);
-    std::string word = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? rest.size() : end + 1;
-    if (word.empty() || word[0] != '/') continue;
-    for (std::size_t from = 0; from < word.size();) {
-      std::size_t next = word.find('/', from + 1);
-      std::string piece =
-          word.substr(from, next == std::string::npos ? std::string::npos : next - from);
-      from = next == std::string::npos ? word.size() : next;
-      if (!isSwitch(piece)) {
-        findings.push_back({number,
-                            "no such switch: " + quoted(piece) +
-                                " (the switches are /NODE, /@CODE, /@CLS and /@PAUSE)",
-                            true});
-      }
-    }
-  }
+  return list;
 }
 
-void checkExclude(const std::string& line, int number, std::vector<Finding>& findings) {
-  std::string value = line.substr(8);
-  for (std::size_t at = 0; at <= value.size();) {
-    std::size_t comma = value.find(',', at);
-    std::string entry =
-        value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    at = comma == std::string::npos ? value.size() + 1 : comma + 1;
-    if (!entry.empty() && trimSpaces(entry) != entry) {
-      findings.push_back({number,
-                          "EXCLUDE= entry " + quoted(entry) +
-                              " begins or ends with a blank, which belongs to the name: it "
-                              "matches no caller",
-                          true});
-    }
+constexpr std::string_view kStops = "; a run stops here and writes nothing";
+
+// What each note of the reader means to the sysop, and whether it is a problem at all.
+struct NoteText {
+  NoteKind kind;
+  bool problem;
+  bool stopsRun;
+};
+
+constexpr NoteText kNoteTexts[] = {
+    {NoteKind::ByteOrderMark, false, false},    {NoteKind::Utf8Text, false, false},
+    {NoteKind::TabAtEnd, false, false},         {NoteKind::RelativeHistoryDir, false, false},
+    {NoteKind::UnknownLine, true, true},        {NoteKind::NumKeepNoNumber, true, true},
+    {NoteKind::LongLine, true, true},           {NoteKind::TooManyEntries, true, true},
+    {NoteKind::BbsNameCut, true, false},        {NoteKind::NumKeepCut, true, false},
+    {NoteKind::NameCut, true, false},           {NoteKind::EmptyName, true, false},
+    {NoteKind::NoSuchSwitch, true, false},      {NoteKind::SwitchInName, true, false},
+    {NoteKind::SwitchGluedToName, true, false}, {NoteKind::TwoLanguages, true, false},
+    {NoteKind::ListItemBlank, true, false},     {NoteKind::BlankLineFirst, true, true},
+    {NoteKind::NoOutputFile, true, true},
+};
+
+const NoteText& noteTextOf(NoteKind kind) {
+  for (const NoteText& text : kNoteTexts) {
+    if (text.kind == kind) return text;
   }
+  return kNoteTexts[0];
+}
+
+std::string describe(const ConfigurationNote& note) {
+  const std::string& subject = note.subject;
+  switch (note.kind) {
+    case NoteKind::ByteOrderMark:
+      return "note: a byte-order mark, skipped";
+    case NoteKind::Utf8Text:
+      return "note: UTF-8 text, read into code page 437 (a character it lacks becomes ?)";
+    case NoteKind::TabAtEnd:
+      return "note: a tab at the end of a line counts as a blank";
+    case NoteKind::RelativeHistoryDir:
+      return "note: HISTORYDIR= " + quoted(subject) +
+             " is relative: each node keeps the histories in that folder below its own";
+    case NoteKind::UnknownLine:
+      return "Unknown Line: " + toUtf8(subject) + std::string(kStops);
+    case NoteKind::NumKeepNoNumber:
+      return "NUMKEEP= " + quoted(subject) + " reads as no number" + std::string(kStops);
+    case NoteKind::LongLine:
+      return subject + " line of more than " + std::to_string(kLineLimit) + " characters" +
+             std::string(kStops);
+    case NoteKind::TooManyEntries:
+      return "more than 99 entries: error 9" + std::string(kStops);
+    case NoteKind::BbsNameCut:
+      return "BBSNAME= has " + subject + " characters: the bulletins show the first 50";
+    case NoteKind::NumKeepCut:
+      return "NUMKEEP= " + quoted(subject) + " has more than 10 characters: the first 10 count";
+    case NoteKind::NameCut:
+      return "OUTFILE= " + quoted(subject) +
+             "... has more than 80 characters and no blank after them: the first 80 are the name";
+    case NoteKind::EmptyName:
+      return "OUTFILE= names no file before its first blank: error 52";
+    case NoteKind::NoSuchSwitch:
+      return "no such switch: " + quoted(subject) + " (the switches are " + switchList() + ")";
+    case NoteKind::SwitchGluedToName:
+      return "the switch " + subject + " is part of the name " + quoted(note.other) +
+             ": put a blank before it";
+    case NoteKind::SwitchInName:
+      return "the switch " + subject + " is part of the name " + quoted(note.other) +
+             " and does not count: put a blank before it";
+    case NoteKind::TwoLanguages:
+      return "two colour languages: " + subject + " counts, " + note.other + " does not";
+    case NoteKind::ListItemBlank:
+      return "EXCLUDE= entry " + quoted(subject) +
+             " begins or ends with a blank, which belongs to the name: it matches no caller";
+    case NoteKind::BlankLineFirst:
+      return "a blank line ends the configuration before any OUTFILE=";
+    case NoteKind::NoOutputFile:
+      return "No 'OUTFILE=' specified!";
+  }
+  return {};
 }
 
 void checkFolder(FileSystem& fileSystem, const std::string& name, const std::string& what,
@@ -127,7 +140,37 @@ void checkFolder(FileSystem& fileSystem, const std::string& name, const std::str
   }
 }
 
-std::string callerText(FileSystem& fileSystem, const Configuration& config, int& problems) {
+// The lock: one that the file system keeps within each mount, and one another run holds now.
+void checkLock(FileSystem& fileSystem, const Configuration& config, int historyDirLine,
+               std::vector<Finding>& findings) {
+  std::string lock = inFolder(config.historyDir, kLockFile);
+  std::string type = fileSystem.fileSystemTypeOf(lock);
+  if (keepsLocksToItself(type)) {
+    findings.push_back(
+        {historyDirLine,
+         std::string(historyDirLine > 0 ? "HISTORYDIR=" : "The folder Vandrel runs in") +
+             " is on a " + type +
+             " mount, which grants every lock within itself: nodes on other "
+             "machines are not kept out, and their callers are lost",
+         true});
+  }
+  // Tried without waiting, and only where the lock file is there already: the check makes none.
+  if (!fileSystem.fileExists(lock)) return;
+  try {
+    fileSystem.lockFile(lock, std::chrono::milliseconds(0));
+  } catch (const Failure& failure) {
+    if (failure.number == FailureNumber::PathFileAccess) {
+      findings.push_back({historyDirLine, "note: another run holds the lock now", false});
+    } else {
+      findings.push_back(
+          {historyDirLine,
+           "the lock cannot be taken (" + failureText(failure) + "): every run fails", true});
+    }
+  }
+}
+
+std::string callerText(FileSystem& fileSystem, const Configuration& config, bool runStops,
+                       int& problems) {
   if (!fileSystem.fileExists(std::string(kDropFileName))) {
     return "No DOOR.SYS in this folder: no caller to check.\n";
   }
@@ -138,9 +181,11 @@ std::string callerText(FileSystem& fileSystem, const Configuration& config, int&
     ++problems;
     return "DOOR.SYS cannot be read: " + failureText(failure) + ".\n";
   }
-  std::string who = "DOOR.SYS: " + quoted(caller.userName) + " from " + quoted(caller.callingFrom) +
-                    ", node " + quoted(caller.node) + ", security level " +
-                    quoted(caller.securityLevel) + ": ";
+  std::string who = "DOOR.SYS: " + quoted(cp437ToUtf8(caller.userName)) + " from " +
+                    quoted(cp437ToUtf8(caller.callingFrom)) + ", node " +
+                    quoted(cp437ToUtf8(caller.node)) + ", security level " +
+                    quoted(cp437ToUtf8(caller.securityLevel)) + ": ";
+  if (runStops) return who + "not recorded: the configuration stops a run first.\n";
   if (auto reason = checkCallerFilters(caller, config)) {
     return who + "not recorded, " + cp437ToUtf8(*reason) + "\n";
   }
@@ -163,89 +208,43 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
   try {
     file.emplace(fileSystem.openForReading(configName));
   } catch (const Failure& failure) {
-    report.text = "Input file not found: " + configName + " !! (" + failureText(failure) + ")\n";
+    report.text =
+        "Input file not found: " + toUtf8(configName) + " !! (" + failureText(failure) + ")\n";
     report.problems = 1;
     return report;
   }
   std::vector<Finding> findings;
   Configuration config;
-  ConfigurationLines read;
+  ConfigurationRead read;
+  bool runStops = false;
   try {
-    read = readConfigurationLines(*file);
+    read = readConfiguration(*file, config, ReadMode::Check);
   } catch (const Failure& failure) {
     findings.push_back({0, "the configuration cannot be read: " + failureText(failure), true});
+    runStops = true;
   }
-  if (read.byteOrderMark) findings.push_back({1, "note: a byte-order mark, skipped", false});
-  if (read.utf8) {
-    findings.push_back(
-        {0, "note: UTF-8 text, read into code page 437 (a character it lacks becomes ?)", false});
+  int historyDirLine = read.historyDirLine;
+  for (const ConfigurationNote& note : read.notes) {
+    const NoteText& text = noteTextOf(note.kind);
+    findings.push_back({note.line, describe(note), text.problem});
+    runStops = runStops || text.stopsRun;
   }
-  if (read.tabs)
-    findings.push_back({0, "note: a tab at the end of a line counts as a blank", false});
-
-  std::vector<Bulletin> bulletins;
-  int historyDirLine = 0;
-  for (std::size_t i = 0; i < read.lines.size(); ++i) {
-    const std::string& line = read.lines[i];
-    int number = static_cast<int>(i + 1);
-    bool known = false;
-    int bulletinsBefore = config.outputFileCount;
-    try {
-      known = applyConfigurationLine(line, config);
-    } catch (const Failure& failure) {
-      known = true;
-      findings.push_back({number, "more than 99 entries: " + failureText(failure), true});
-    }
-    if (!known) {
-      bool numKeep = line.rfind("NUMKEEP=", 0) == 0;
-      findings.push_back({number,
-                          (numKeep ? "NUMKEEP= " + quoted(line.substr(8)) + " reads as no number"
-                                   : "Unknown Line: " + cp437ToUtf8(line)) +
-                              "; a run stops here and writes nothing",
-                          true});
-      continue;
-    }
-    if (config.outputFileCount > bulletinsBefore) {
-      const OutputFileEntry& entry =
-          config.outputFiles[static_cast<std::size_t>(config.outputFileCount)];
-      checkOutFile(line, entry, number, findings, bulletins);
-    }
-    if (line.rfind("EXCLUDE=", 0) == 0) checkExclude(line, number, findings);
-    if (line.rfind("HISTORYDIR=", 0) == 0) historyDirLine = number;
-    if (line.rfind("BBSNAME=", 0) == 0 && line.size() > 8 + 50) {
-      findings.push_back({number,
-                          "BBSNAME= has " + std::to_string(line.size() - 8) +
-                              " characters: the bulletins show the first 50",
-                          true});
-    }
+  if (read.notesLeftOut > 0) {
+    findings.push_back({0, "and " + std::to_string(read.notesLeftOut) + " more", true});
   }
-  if (config.outputFileCount == 0) {
-    int number = static_cast<int>(read.lines.size() + 1);
-    findings.push_back({read.blankLine ? number : 0,
-                        read.blankLine ? "a blank line ends the configuration before any OUTFILE="
-                                       : "No 'OUTFILE=' specified!",
-                        true});
-  }
-  if (historyDirLine > 0) {
+  if (!config.historyDir.empty()) {
     checkFolder(fileSystem, inFolder(config.historyDir, kHistoryFile1),
                 "the histories (HISTORYDIR=)", historyDirLine, findings);
   }
-  // The lock keeps the nodes of other machines out only where the file system carries it.
-  std::string lockType = fileSystem.fileSystemTypeOf(inFolder(config.historyDir, kLockFile));
-  if (keepsLocksToItself(lockType)) {
-    findings.push_back(
-        {historyDirLine,
-         std::string(historyDirLine > 0 ? "HISTORYDIR=" : "the folder Vandrel runs in") +
-             " is on a " + lockType +
-             " mount, which grants every lock within itself: nodes on other "
-             "machines are not kept out, and their callers are lost",
-         true});
-  }
+  checkLock(fileSystem, config, historyDirLine, findings);
   std::vector<std::string> own = ownFilePlaces(fileSystem, config.historyDir, configName);
-  for (const Bulletin& bulletin : bulletins) {
-    if (namesOwnFile(fileSystem, own, bulletin.name)) {
+  for (int k = 1; k <= config.outputFileCount; ++k) {
+    const OutputFileEntry& bulletin = config.outputFiles[static_cast<std::size_t>(k)];
+    if (bulletin.fileName.empty()) continue;
+    if (namesOwnFile(fileSystem, own, bulletin.fileName)) {
       findings.push_back(
-          {bulletin.line, "Bulletin would overwrite: " + cp437ToUtf8(bulletin.name), true});
+          {bulletin.line, "Bulletin would overwrite: " + toUtf8(bulletin.fileName), true});
+      runStops = true;
     } else {
       checkFolder(fileSystem, bulletin.writtenName, quoted(bulletin.writtenName), bulletin.line,
                   findings);
@@ -255,7 +254,7 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   std::string& text = report.text;
-  text = cp437ToUtf8(configName) + "\n";
+  text = toUtf8(configName) + "\n";
   text += findings.empty() ? "  no findings\n" : "  line  finding\n";
   for (const Finding& finding : findings) {
     std::string number = finding.line > 0 ? std::to_string(finding.line) : "-";
@@ -263,7 +262,7 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
             finding.text + "\n";
     if (finding.problem) ++report.problems;
   }
-  text += callerText(fileSystem, config, report.problems);
+  text += callerText(fileSystem, config, runStops, report.problems);
   text += report.problems == 0 ? "Nothing is wrong.\n"
                                : std::to_string(report.problems) +
                                      (report.problems == 1 ? " problem.\n" : " problems.\n");

@@ -6,6 +6,7 @@
 #include "console/screen_texts.hpp"
 #include "history/history_files.hpp"
 #include "primitives/clock.hpp"
+#include "primitives/cp437.hpp"
 #include "primitives/text_file.hpp"
 
 namespace vandrel {
@@ -34,7 +35,7 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
   Console& console = run.platform.console;
   switch (zone) {
     case TrapZone::ConfigurationMissing:
-      console.printLine(std::string(kConfigNotFound) + run.configFileName + " !!");
+      console.printLine(std::string(kConfigNotFound) + toCp437(run.configFileName) + " !!");
       return Next::Stop;
     case TrapZone::DropFileMissing:
       console.printLine(kNoDropFile);
@@ -50,7 +51,7 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
       return Next::GoOn;
     case TrapZone::BadFileName: {
       console.moveCursor(kBadFileName.row, kBadFileName.column);
-      console.printLine(std::string(kBadFileName.text) + run.bulletinName + "!!");
+      console.printLine(std::string(kBadFileName.text) + toCp437(run.bulletinName) + "!!");
       discardWorkingCopies(run.platform.fileSystem, run.historyFolder, run.plainCopy, run.nodeCopy);
       // Then the files still open; the bulletin being written never took the old one's place.
       closeAllFiles(run.files);

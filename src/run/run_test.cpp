@@ -57,11 +57,11 @@ TEST_F(RunSequence, ConfigurationStopsBlinkRedAtRowTwentyWithoutPause) {
   expectText(4, 29, "Reading Config File...", kYellow);
   EXPECT_EQ(keys.waits, 0);
 
-  // A long line goes on at column 1 of the next row, over the frame.
+  // A long line is cut inside the frame, its start kept; the frame stays whole.
   writeConfig({std::string(70, 'x')});
   run();
-  EXPECT_EQ(screen.textAt(20, 10, 71), "Unknown Line: " + std::string(57, 'x'));
-  EXPECT_EQ(screen.textAt(21, 1, 14), std::string(13, 'x') + " ");
+  EXPECT_EQ(screen.textAt(20, 10, 71), "Unknown Line: " + std::string(53, 'x') + "...\xB3");
+  EXPECT_EQ(screen.textAt(21, 1, 2), "\xB3 ");
 
   writeConfig({});
   run();

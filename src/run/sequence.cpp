@@ -10,6 +10,7 @@
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
 #include "history/history_files.hpp"
+#include "primitives/cp437.hpp"
 #include "primitives/text.hpp"
 #include "run/bulletin_phase.hpp"
 #include "run/error_trap.hpp"
@@ -28,7 +29,8 @@ void refuseBulletinsOverOwnFiles(Run& run) {
   for (int k = 1; k <= run.config.outputFileCount; ++k) {
     const std::string& name = run.config.outputFiles[static_cast<std::size_t>(k)].fileName;
     if (namesOwnFile(fileSystem, own, name)) {
-      showScreenText(run.platform.console, kOwnFileName, name);
+      showScreenText(run.platform.console, kOwnFileName,
+                     fitInFrame(toCp437(name), textEnd(kOwnFileName)));
       fail(FailureNumber::BadFileName);
     }
   }
@@ -40,16 +42,14 @@ void requireHistoryFolder(Run& run) {
   const std::string& folder = run.config.historyDir;
   if (folder.empty()) return;
   Console& console = run.platform.console;
-  int column = kNoHistoryFolder.column;
+  std::string shown = toCp437(folder);
   switch (run.platform.fileSystem.folderOf(inFolder(folder, kHistoryFile1))) {
     case FolderState::Missing:
-      showScreenText(console, kNoHistoryFolder,
-                     fitInFrame(folder, column + static_cast<int>(kNoHistoryFolder.text.size())));
+      showScreenText(console, kNoHistoryFolder, fitInFrame(shown, textEnd(kNoHistoryFolder)));
       fail(FailureNumber::PathNotFound);
     case FolderState::ReadOnly:
-      showScreenText(
-          console, kHistoryFolderReadOnly,
-          fitInFrame(folder, column + static_cast<int>(kHistoryFolderReadOnly.text.size())));
+      showScreenText(console, kHistoryFolderReadOnly,
+                     fitInFrame(shown, textEnd(kHistoryFolderReadOnly)));
       fail(FailureNumber::PathFileAccess);
     case FolderState::Writable:
       break;
@@ -57,8 +57,8 @@ void requireHistoryFolder(Run& run) {
 }
 
 Next readConfigurationPhase(Run& run) {
-  std::string unknownLine;
-  switch (readConfiguration(*run.files.configFile, run.config, unknownLine)) {
+  ConfigurationRead read = readConfiguration(*run.files.configFile, run.config);
+  switch (read.end) {
     case ConfigurationEnd::Complete:
       requireHistoryFolder(run);
       run.historyFolder = run.config.historyDir;
@@ -68,7 +68,8 @@ Next readConfigurationPhase(Run& run) {
       showScreenText(run.platform.console, kNoOutputFile);
       return Next::Stop;
     case ConfigurationEnd::UnknownLine:
-      showScreenText(run.platform.console, kUnknownLine, unknownLine);
+      showScreenText(run.platform.console, kUnknownLine,
+                     fitStartInFrame(toCp437(read.stopLine), textEnd(kUnknownLine)));
       return Next::Stop;
   }
   return Next::Stop;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,8 +310,10 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
     result.output.erase(at, 1);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.peakKiB = usage.ru_maxrss;
   return result;
 }
 
@@ -387,6 +390,18 @@ void clearStaleFaketimeEntries() {
     fs::remove(entry.path(), error);
   }
 }
+bool underWine() {
+  return std::string(VANDREL_BINARY).find("wine") != std::string::npos;
+}
+
+bool sanitized() {
+#ifdef VANDREL_SANITIZED
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool haveStrace() {
   return std::system("command -v strace >/dev/null 2>&1") == 0;
 }

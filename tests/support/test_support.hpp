@@ -139,6 +139,7 @@ FaultyFileSystem::Rule failOn(FileOperation::Kind kind, const std::string& name,
 struct ProcessResult {
   int exitCode = -1;
   std::string output;  // standard output and standard error
+  long peakKiB = 0;    // the most memory the command held at once (its resident set)
 };
 
 // Runs the real vandrel binary in folder with the arguments, its standard input holding
@@ -171,6 +172,10 @@ bool haveFaketime();
 // new process that gets such a process's id would fail on them.
 void clearStaleFaketimeEntries();
 bool haveTmux();
+// Whether the program under test is vandrel.exe run through wine.
+bool underWine();
+// Whether the program under test is built with the sanitizers, which use memory of their own.
+bool sanitized();
 bool haveStrace();
 
 // A test name for the index-th case of a table, readable from its text: letters and digits kept,
