@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   auto fileSystem = vandrel::makeRealFileSystem();
   if (line.command != vandrel::Command::Run) return vandrel::answerCommand(line, *fileSystem);
   auto clock = vandrel::makeRealClock();
-  auto console = vandrel::makeRealConsole();
+  auto console = vandrel::makeRealConsole(line.screen);
   auto keyPress = vandrel::makeRealKeyPress();
   vandrel::runProgram({*fileSystem, *clock, *console, *keyPress}, line.tail);
   return 0;

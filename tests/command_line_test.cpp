@@ -1,11 +1,15 @@
 // The words a person types: --help, --version and --check through the real binary, and every
 // other word still the configuration's name.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 
+#include "config/switches.hpp"
+#include "run/command_line.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -16,31 +20,6 @@ namespace fs = std::filesystem;
 using testing::contains;
 using testing::crlf;
 using testing::writeFile;
-
-const char* const kHelp =
-    "Usage: vandrel [CONFIG]\n"
-    "       vandrel --check [CONFIG]\n"
-    "       vandrel --help | --version\n"
-    "\n"
-    "Vandrel records the caller of a BBS and rewrites the board's last-callers\n"
-    "bulletins. The BBS runs it after every call, in the folder that holds the\n"
-    "caller's DOOR.SYS.\n"
-    "\n"
-    "  CONFIG     the configuration file; KELVORIN.CFG when none is named\n"
-    "  --check    read the configuration as a run does and report every problem\n"
-    "             with its line number, then the caller DOOR.SYS holds; writes\n"
-    "             nothing; exit status 0 when nothing is wrong, 1 otherwise\n"
-    "  --help     this text (also -h, -? and /?)\n"
-    "  --version  the version\n"
-    "\n"
-    "A run reads DOOR.SYS in the current folder and writes the bulletins the\n"
-    "configuration names. The histories KELVORIN.1 and KELVORIN.2, the lock\n"
-    "KELVORIN.LCK and the error log KELVORIN.ERR are in the current folder, or in\n"
-    "the folder HISTORYDIR= names. A run always exits with status 0: its screen\n"
-    "and KELVORIN.ERR tell what happened.\n"
-    "\n"
-    "Vandrel 1.1\n"
-    "See man vandrel.\n";
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -62,21 +41,79 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
   writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=B.TXT"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
-  for (const char* word : {"--help", "-h", "-?", "/?"}) {
+  std::string help = vandrel({"--help"}).output;
+  for (const char* word : {"-h", "-?", "/?"}) {
     SCOPED_TRACE(word);
     auto result = vandrel({word});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, kHelp);
+    EXPECT_EQ(result.output, help);
   }
-  auto version = vandrel({"--version"});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.output, "Vandrel 1.1\n");
+  // What the help must say: how the program is called, every option and every switch with its
+  // words, the version, within 80 columns.
+  EXPECT_EQ(help.rfind("Usage: vandrel ", 0), 0u) << help;
+  for (const CommandOption& option : kCommandOptions) {
+    EXPECT_TRUE(contains(help, "  " + std::string(option.word))) << option.word;
+    std::istringstream also{std::string(option.also)};
+    for (std::string word; also >> word;) EXPECT_TRUE(contains(help, word)) << word;
+  }
+  for (const ScreenBytesName& name : kScreenBytesNames) {
+    EXPECT_TRUE(contains(help, std::string(name.name))) << name.name;
+  }
+  for (const OutFileSwitch& known : kOutFileSwitches) {
+    EXPECT_TRUE(contains(help, "  " + std::string(known.word) + " ")) << known.word;
+    EXPECT_TRUE(contains(help, std::string(known.help))) << known.word;
+  }
+  EXPECT_TRUE(contains(help, "\nVandrel 1.1\n"));
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  for (const char* word : {"--version", "-V"}) {
+    auto version = vandrel({word});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "Vandrel 1.1\n");
+  }
   EXPECT_EQ(names(), (std::vector<std::string>{"DOOR.SYS", "KELVORIN.CFG"}));
+}
+
+TEST_F(CommandLine, AWordBeginningWithTwoDashesThatIsNoOptionIsAUsageError) {
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=B.TXT"}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  struct Case {
+    std::vector<std::string> words;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--chek"}, "vandrel: no such option: --chek\n"},
+      {{"--verbose", "my.cfg"}, "vandrel: no such option: --verbose\n"},
+      {{"--HELP"}, "vandrel: no such option: --HELP\n"},
+      {{"my.cfg", "--check"}, "vandrel: no such option: --check\n"},
+      {{"--help", "x"}, "vandrel: --help takes nothing more\n"},
+      {{"--screen=vga"}, "vandrel: no such screen: \"vga\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.front());
+    auto result = vandrel(c.words);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output.rfind(c.message + "Usage: vandrel ", 0), 0u) << result.output;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"DOOR.SYS", "KELVORIN.CFG"})) << "no file touched";
+}
+
+TEST_F(CommandLine, AnswersHonourTheLocale) {
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"BBSNAME=Caf\x82", "OUTFILE=A.TXT", ";x"}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("J\x81rgen"));
+  auto utf8 = testing::runVandrel(folder.path(), {"--check"}, "");
+  EXPECT_TRUE(contains(utf8.output, "\"J\xC3\xBCrgen\"")) << utf8.output;
+  auto ascii = testing::runVandrel(folder.path(), {"--check"}, "", "", {"LANG=C", "LC_ALL=C"});
+  EXPECT_TRUE(contains(ascii.output, "\"J?rgen\"")) << ascii.output;
+  std::string help = testing::runVandrel(folder.path(), {"--help"}, "", "", {"LC_ALL=C"}).output;
+  for (char c : ascii.output + help) {
+    EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "only ASCII under LANG=C";
+  }
 }
 
 TEST_F(CommandLine, AnyOtherWordIsTheConfigurationsName) {
   for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"--HELP"}, {"-help"}, {"--help", "x"}, {"/h"}}) {
+       {std::vector<std::string>{"-help"}, {"-HELP"}, {"/h"}, {"a", "b.cfg"}}) {
     std::string name;
     for (const std::string& word : words) name += (name.empty() ? "" : " ") + word;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -107,6 +144,27 @@ TEST_F(CommandLine, CheckOfAConfigurationWithoutFaultsNamesTheCaller) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(contains(result.output, "not recorded, Person marked as 'EXCLUDE'.."))
       << result.output;
+}
+
+TEST_F(CommandLine, CheckFindsNothingWrongInTheConfigurationsThatComeWithVandrel) {
+  std::vector<fs::path> folders = {fs::path(VANDREL_SOURCE_DIR) / "examples/demo"};
+  for (const auto& entry : fs::directory_iterator(fs::path(VANDREL_SOURCE_DIR) / "tests/golden")) {
+    if (entry.is_directory()) folders.push_back(entry.path() / "before");
+  }
+  for (const fs::path& source : folders) {
+    SCOPED_TRACE(source.string());
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+    fs::copy(source, folder.path(), fs::copy_options::recursive);
+    auto result = vandrel({"--check"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(contains(result.output, "Nothing is wrong.\n")) << result.output;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line.find("  ") != 0 || contains(line, "no findings") ||
+                  contains(line, "line  finding") || contains(line, "note: "))
+          << "a finding: " << line;
+    }
+  }
 }
 
 TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
@@ -152,6 +210,27 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
        "     -  note: UTF-8 text, read into code page 437 (a character it lacks becomes ?)",
        0},
       {{"OUTFILE=A.TXT /@CODE/@PAUSE /node", "OUTFILE=text/B.TXT"}, "  no findings", 0},
+      {{"OUTFILE=b.htm/HTML"},
+       "     1  the switch /HTML is part of the name \"b.htm/HTML\": put a blank before it",
+       1},
+      {{"OUTFILE=b.txt/NODE /@CLS"},
+       "     1  the switch /NODE is part of the name \"b.txt/NODE\" and does not count: put a "
+       "blank before it",
+       1},
+      {{"OUTFILE=A.TXT /PIPE /ANSI"},
+       "     1  note: more than one colour language: /PIPE, the first, counts, not /ANSI",
+       0},
+      {{"NUMKEEP=12345678901", "OUTFILE=A.TXT"},
+       "     1  NUMKEEP= \"12345678901\" has more than 10 characters: the first 10 count",
+       1},
+      {{"HISTORYDIR=text", "OUTFILE=A.TXT"},
+       "     1  note: HISTORYDIR= \"text\" is relative: each node keeps the histories in that "
+       "folder below its own",
+       0},
+      {{"OUTFILE=A.TXT", ";comment"},
+       "DOOR.SYS: \"Ada Lovelace\" from \"Media, PA\", node \"2\", security level \"100\": not "
+       "recorded: the configuration stops a run first.",
+       1},
   };
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   for (const Case& c : cases) {
@@ -162,6 +241,17 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
     EXPECT_TRUE(contains(result.output, "\n" + c.finding + "\n")) << result.output;
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"DOOR.SYS", "KELVORIN.CFG", "text"}));
+
+  // The lock is tried without waiting for another run that holds it.
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=A.TXT"}));
+  int held = testing::holdLock(folder.file("KELVORIN.LCK"));
+  ASSERT_GE(held, 0);
+  auto locked = vandrel({"--check"});
+  ::close(held);
+  EXPECT_TRUE(contains(locked.output, "     -  note: another run holds the lock now\n"))
+      << locked.output;
+  EXPECT_EQ(locked.exitCode, 0);
+  fs::remove(folder.file("KELVORIN.LCK"));
 
   fs::remove(folder.file("DOOR.SYS"));
   auto noCaller = vandrel({"--check"});

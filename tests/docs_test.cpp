@@ -1,12 +1,14 @@
-// The guides hold to what the program says and knows: every text its screen can show is explained
-// in the README.
+// The guides hold to what the program says and knows: the manual and the README list every switch
+// and option, and the README explains every text the screen can show.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "config/switches.hpp"
 #include "primitives/cp437.hpp"
+#include "run/command_line.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -39,6 +41,30 @@ std::string trimmed(const std::string& text) {
   std::size_t begin = text.find_first_not_of(' ');
   if (begin == std::string::npos) return "";
   return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+// The text as groff source writes it: a dash as "\-".
+std::string inGroff(std::string_view text) {
+  std::string source;
+  for (char c : text) source += c == '-' ? std::string("\\-") : std::string(1, c);
+  return source;
+}
+
+TEST(Docs, TheManualAndTheReadmeListEverySwitchAndOption) {
+  std::string manual = testing::readFile(kSource + "/man/vandrel.1");
+  std::string readme = testing::readFile(kSource + "/README.md");
+  for (const OutFileSwitch& known : kOutFileSwitches) {
+    EXPECT_TRUE(testing::contains(manual, ".B " + std::string(known.word)))
+        << "the manual does not list " << known.word;
+    EXPECT_TRUE(testing::contains(readme, "`" + std::string(known.word) + "`"))
+        << "the README does not list " << known.word;
+  }
+  for (const CommandOption& option : kCommandOptions) {
+    EXPECT_TRUE(testing::contains(manual, inGroff(option.word)))
+        << "the manual does not list " << option.word;
+    EXPECT_TRUE(testing::contains(readme, std::string(option.word)))
+        << "the README does not list " << option.word;
+  }
 }
 
 TEST(Docs, TheReadmeExplainsEveryTextOfTheScreen) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "console/screen_bytes.hpp"
+
 // The text console of the status screen: 80 columns by 25 rows, counted from 1. Output goes at
 // the cursor in the colour in force; after column 80 the next character goes to column 1 of
 // the next row. A line end leaves the cursor at column 1 of the row below.
@@ -33,8 +35,12 @@ class KeyPress {
   virtual bool waitForKey(std::chrono::milliseconds limit) = 0;
 };
 
-// The console on standard output: a terminal gets escape sequences, anything else plain lines.
-std::unique_ptr<Console> makeRealConsole();
+// The console on standard output: a terminal gets escape sequences, anything else plain lines,
+// in the bytes chosen, or those the locale reads.
+std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes = ScreenBytes::FromLocale);
+
+// The bytes the locale's terminal reads: UTF-8, code page 437 (IBM437) or ASCII.
+ScreenBytes localeScreenBytes();
 // Key presses from standard input: a terminal's keys, or any byte of redirected input.
 std::unique_ptr<KeyPress> makeRealKeyPress();
 

@@ -5,11 +5,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "console/console.hpp"
@@ -49,13 +51,6 @@ bool fitsTheScreen(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return true;
   return size.ws_col >= 80 && size.ws_row >= 25;
-}
-
-bool localeIsUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 class PosixKeyPress : public KeyPress {
@@ -115,18 +110,29 @@ class PosixKeyPress : public KeyPress {
 
 }  // namespace
 
-std::unique_ptr<Console> makeRealConsole() {
+ScreenBytes localeScreenBytes() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  std::string name = codeset != nullptr ? codeset : "";
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (name == "UTF-8" || name == "UTF8") return ScreenBytes::Utf8;
+  if (name == "IBM437" || name == "CP437") return ScreenBytes::Cp437;
+  return ScreenBytes::Ascii;
+}
+
+std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
   // Output nobody reads any more (a node whose caller hung up, a closed pipe) is dropped; the
   // run goes on.
   std::signal(SIGPIPE, SIG_IGN);
   // A background job writes to the terminal all the same rather than being stopped for it.
   std::signal(SIGTTOU, SIG_IGN);
   atEndBySignal(restoreTerminal);
+  if (bytes == ScreenBytes::FromLocale) bytes = localeScreenBytes();
   if (::isatty(STDOUT_FILENO) && fitsTheScreen(STDOUT_FILENO)) {
     screenColoured = 1;
-    return std::make_unique<TerminalConsole>(stdout, localeIsUtf8());
+    return std::make_unique<TerminalConsole>(stdout, bytes);
   }
-  return std::make_unique<PlainConsole>(stdout);
+  return std::make_unique<PlainConsole>(stdout, bytes);
 }
 
 std::unique_ptr<KeyPress> makeRealKeyPress() {

@@ -12,17 +12,19 @@ namespace vandrel {
 
 namespace {
 
-// The console in virtual-terminal mode with UTF-8 output, given back as found at the end.
+// The console in virtual-terminal mode with output in the chosen bytes (UTF-8 unless told
+// otherwise), given back as found at the end.
 class WindowsTerminalConsole : public TerminalConsole {
  public:
-  WindowsTerminalConsole(HANDLE out, DWORD savedMode)
-      : TerminalConsole(stdout, true),
+  WindowsTerminalConsole(HANDLE out, DWORD savedMode, ScreenBytes bytes)
+      : TerminalConsole(stdout, bytes),
         out_(out),
         savedMode_(savedMode),
         savedCodePage_(::GetConsoleOutputCP()) {
     ::SetConsoleMode(out_,
                      savedMode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT);
-    ::SetConsoleOutputCP(CP_UTF8);
+    if (bytes != ScreenBytes::Ascii)
+      ::SetConsoleOutputCP(bytes == ScreenBytes::Cp437 ? 437 : CP_UTF8);
     _setmode(_fileno(stdout), _O_BINARY);
   }
   ~WindowsTerminalConsole() override {
@@ -102,7 +104,13 @@ class WindowsKeyPress : public KeyPress {
 
 }  // namespace
 
-std::unique_ptr<Console> makeRealConsole() {
+// A Windows console shows UTF-8 once it is told to.
+ScreenBytes localeScreenBytes() {
+  return ScreenBytes::Utf8;
+}
+
+std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
+  if (bytes == ScreenBytes::FromLocale) bytes = localeScreenBytes();
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -111,9 +119,11 @@ std::unique_ptr<Console> makeRealConsole() {
     // A window too small for the 80 by 25 screen gets plain lines instead.
     int columns = info.srWindow.Right - info.srWindow.Left + 1;
     int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (columns >= 80 && rows >= 25) return std::make_unique<WindowsTerminalConsole>(out, mode);
+    if (columns >= 80 && rows >= 25) {
+      return std::make_unique<WindowsTerminalConsole>(out, mode, bytes);
+    }
   }
-  return std::make_unique<PlainConsole>(stdout);
+  return std::make_unique<PlainConsole>(stdout, bytes);
 }
 
 std::unique_ptr<KeyPress> makeRealKeyPress() {

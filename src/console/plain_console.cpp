@@ -21,6 +21,12 @@ void PlainConsole::advance(std::string_view text) {
   }
 }
 
+void PlainConsole::writeLine(std::string_view text) {
+  std::string line = spelledText(text, bytes_) + "\n";
+  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fflush(out_);
+}
+
 void PlainConsole::printFrame(std::string_view text) {
   if (placed_) advance(text);
 }
@@ -29,16 +35,14 @@ void PlainConsole::printText(std::string_view text) {
   std::string_view shown = text.substr(0, text.find_last_not_of(' ') + 1);
   if (text.find_last_not_of(' ') == std::string_view::npos) shown = {};
   if (!placed_) {
-    std::fputs(cp437ToUtf8(shown).c_str(), out_);
-    std::fputs("\n", out_);
+    writeLine(shown);
     return;
   }
   Cursor start = cursor_;
   if (placeNextCharacter(start)) start.row = kRows;
   std::string& before = shown_[start.row - 1][start.column - 1];
   if (!shown.empty() && before != shown) {
-    std::fputs(cp437ToUtf8(shown).c_str(), out_);
-    std::fputs("\n", out_);
+    writeLine(shown);
     before = std::string(shown);
   }
   advance(text);

@@ -42,16 +42,25 @@ void TerminalConsole::moveCursor(int row, int column) {
   put(ansi::moveTo(row, column));
 }
 
+TerminalConsole::~TerminalConsole() {
+  flush();
+}
+
+void TerminalConsole::put(std::string_view piece) {
+  constexpr std::size_t kWrite = 4096;  // no more than a pipe takes in one step
+  if (pending_.size() + piece.size() > kWrite) flush();
+  pending_ += piece;
+}
+
+void TerminalConsole::flush() {
+  if (pending_.empty()) return;
+  std::fwrite(pending_.data(), 1, pending_.size(), out_);
+  std::fflush(out_);
+  pending_.clear();
+}
+
 void TerminalConsole::putCharacter(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  if (utf8_) {
-    put(cp437Glyph(byte));
-  } else {
-    // A terminal that is not UTF-8 gets ASCII: the frame in lines of its own, anything else
-    // beyond it (a control byte from a file, C1 ones too) as "?", so nothing steers it.
-    char shown = cp437Ascii(byte);
-    put(std::string_view(&shown, 1));
-  }
+  put(spelled(static_cast<unsigned char>(c), bytes_));
 }
 
 void TerminalConsole::printText(std::string_view text) {
@@ -77,7 +86,7 @@ void TerminalConsole::printLine(std::string_view text) {
   } else {
     put(ansi::moveTo(cursor_.row, cursor_.column));
   }
-  std::fflush(out_);
+  flush();
 }
 
 void TerminalConsole::endScreen() {
@@ -91,7 +100,7 @@ void TerminalConsole::endScreen() {
       cursor_.column = 1;
     }
   }
-  std::fflush(out_);
+  flush();
 }
 
 }  // namespace vandrel

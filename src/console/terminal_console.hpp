@@ -6,6 +6,7 @@
 
 #include "console/console.hpp"
 #include "console/cursor.hpp"
+#include "console/screen_bytes.hpp"
 
 namespace vandrel {
 
@@ -19,11 +20,13 @@ std::string colour(int foreground, int background);
 }  // namespace ansi
 
 // Turns console operations into the bytes of a terminal. The console keeps its own cursor, so
-// the 80-column wrap holds whatever the terminal's width.
+// the 80-column wrap holds whatever the terminal's width. What it writes goes out a few KiB at a
+// time and never ends inside a character's bytes or an escape sequence, for a board that decodes
+// each piece it reads on its own.
 class TerminalConsole : public Console {
  public:
-  // utf8: code page 437 bytes are shown as their Unicode glyphs, else as raw bytes.
-  TerminalConsole(std::FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+  TerminalConsole(std::FILE* out, ScreenBytes bytes) : out_(out), bytes_(bytes) {}
+  ~TerminalConsole() override;
 
   void clearScreen() override;
   void setColour(int foreground, int background) override;
@@ -34,11 +37,14 @@ class TerminalConsole : public Console {
   void endScreen() override;
 
  private:
-  void put(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out_); }
+  // Adds whole characters or sequences to what is to be written.
+  void put(std::string_view piece);
+  void flush();
   void putCharacter(char c);
 
   std::FILE* out_;
-  bool utf8_;
+  ScreenBytes bytes_;
+  std::string pending_;
   Cursor cursor_;
   bool placed_ = false;  // the cursor's place is known: the screen was cleared or placed
   bool coloured_ = false;

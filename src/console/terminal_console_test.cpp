@@ -42,7 +42,7 @@ TEST(AnsiColour, MapsDosIndicesToAnsiColours) {
 
 TEST(TerminalConsole, ShowsCp437AsUtf8AndKeepsItsOwnWrap) {
   Captured out;
-  TerminalConsole console(out.file(), true);
+  TerminalConsole console(out.file(), ScreenBytes::Utf8);
   console.clearScreen();
   console.moveCursor(1, 79);
   console.printText("\xCD\xB3x");
@@ -55,14 +55,16 @@ TEST(TerminalConsole, ShowsCp437AsUtf8AndKeepsItsOwnWrap) {
 
 TEST(TerminalConsole, NeverPassesControlBytesToTheTerminal) {
   Captured utf8Out, rawOut;
-  TerminalConsole utf8(utf8Out.file(), true), raw(rawOut.file(), false);
-  for (Console* console : {static_cast<Console*>(&utf8), static_cast<Console*>(&raw)}) {
-    console->moveCursor(1, 1);
-    // 0x9B is the one-byte CSI of an 8-bit terminal.
-    console->printText(
-        "a\x1b[2Jb\xCD\x9B"
-        "2J\x85");
-  }
+  {
+    TerminalConsole utf8(utf8Out.file(), ScreenBytes::Utf8), raw(rawOut.file(), ScreenBytes::Ascii);
+    for (Console* console : {static_cast<Console*>(&utf8), static_cast<Console*>(&raw)}) {
+      console->moveCursor(1, 1);
+      // 0x9B is the one-byte CSI of an 8-bit terminal.
+      console->printText(
+          "a\x1b[2Jb\xCD\x9B"
+          "2J\x85");
+    }
+  }  // what the consoles hold goes out as they end
   EXPECT_EQ(utf8Out.text(), ansi::moveTo(1, 1) +
                                 "a\xE2\x86\x90[2Jb\xE2\x95\x90\xC2\xA2"
                                 "2J\xC3\xA0");
@@ -91,7 +93,7 @@ TEST(PlainConsole, WritesEachTextOnceAsALineWithoutFrame) {
 TEST(PlainConsole, MessagesBeforeTheScreenLookAsOnATerminal) {
   Captured plainOut, terminalOut;
   PlainConsole plain(plainOut.file());
-  TerminalConsole terminal(terminalOut.file(), true);
+  TerminalConsole terminal(terminalOut.file(), ScreenBytes::Utf8);
   plain.printLine(std::string(kConfigNotFound) + "KELVORIN.CFG !!");
   terminal.printLine(std::string(kConfigNotFound) + "KELVORIN.CFG !!");
   EXPECT_EQ(plainOut.text(), "Input file not found: KELVORIN.CFG !!\n");

@@ -1,55 +1,184 @@
 #include "run/command_line.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "config/switches.hpp"
+#include "console/console.hpp"
 #include "run/config_check.hpp"
 
 namespace vandrel {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& words, std::size_t from) {
-  std::string tail;
-  for (std::size_t i = from; i < words.size(); ++i) tail += (i > from ? " " : "") + words[i];
-  return tail;
+constexpr std::size_t kWidth = 80;
+
+// A line of help: first from column 3, then text from column on, broken to 80 columns; when first
+// reaches the column, the text begins on the next line.
+std::string helpLine(std::string_view first, std::string_view text, std::size_t column) {
+  std::string lines, line = "  " + std::string(first);
+  if (line.size() + 1 > column) {
+    lines += line + "\n";
+    line.clear();
+  }
+  line.resize(column, ' ');
+  bool empty = true;
+  while (!text.empty()) {
+    std::size_t blank = text.find(' ');
+    std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+    if (!empty && line.size() + 1 + word.size() > kWidth) {
+      lines += line + "\n";
+      line = std::string(column, ' ');
+      empty = true;
+    }
+    if (!empty) line += ' ';
+    line += word;
+    empty = false;
+  }
+  return lines + line + "\n";
+}
+
+// Words as a list: "a|b|c" with a bar, or "a, b or c" for a sentence.
+template <typename Table, typename Word>
+std::string listOf(const Table& table, Word word, bool sentence, std::string_view last) {
+  std::string list;
+  std::size_t count = std::size(table), i = 0;
+  for (const auto& row : table) {
+    std::string_view between = i == 0 ? "" : !sentence ? "|" : i + 1 == count ? last : ", ";
+    list += std::string(between) + std::string(word(row));
+    ++i;
+  }
+  return list;
+}
+
+std::string screenNames(bool sentence) {
+  return listOf(
+      kScreenBytesNames, [](const ScreenBytesName& row) { return row.name; }, sentence, " or ");
+}
+
+std::string alsoWords(std::string_view also) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < also.size()) {
+    std::size_t blank = also.find(' ', at);
+    words.emplace_back(also.substr(at, blank == std::string_view::npos ? also.npos : blank - at));
+    at = blank == std::string_view::npos ? also.size() : blank + 1;
+  }
+  return listOf(
+      words, [](const std::string& word) { return word; }, true, " and ");
+}
+
+bool isOneOf(std::string_view word, std::string_view words) {
+  while (!words.empty()) {
+    std::size_t blank = words.find(' ');
+    if (words.substr(0, blank) == word) return true;
+    if (blank == std::string_view::npos) break;
+    words.remove_prefix(blank + 1);
+  }
+  return false;
+}
+
+const CommandOption* optionOf(std::string_view word) {
+  for (const CommandOption& option : kCommandOptions) {
+    bool takesValue = option.word.back() == '=';
+    if (takesValue ? word.substr(0, option.word.size()) == option.word
+                   : word == option.word || isOneOf(word, option.also)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+CommandLine usage(std::string problem) {
+  CommandLine line;
+  line.command = Command::Usage;
+  line.problem = std::move(problem);
+  return line;
 }
 
 }  // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& words) {
-  if (words.size() == 1) {
-    const std::string& word = words[0];
-    if (word == "--help" || word == "-h" || word == "-?" || word == "/?")
-      return {Command::Help, ""};
-    if (word == "--version") return {Command::Version, ""};
+  CommandLine line;
+  std::size_t at = 0;
+  for (; at < words.size(); ++at) {
+    const std::string& word = words[at];
+    const CommandOption* option = optionOf(word);
+    if (option == nullptr) break;
+    switch (option->effect) {
+      case OptionEffect::Check:
+        line.command = Command::Check;
+        break;
+      case OptionEffect::Screen: {
+        std::string_view value = std::string_view(word).substr(option->word.size());
+        bool known = false;
+        for (const ScreenBytesName& name : kScreenBytesNames) {
+          if (name.name == value) {
+            line.screen = name.bytes;
+            known = true;
+          }
+        }
+        if (!known) return usage("no such screen: \"" + std::string(value) + "\"");
+        break;
+      }
+      case OptionEffect::Help:
+      case OptionEffect::Version:
+        if (words.size() != 1) return usage(word + " takes nothing more");
+        line.command = option->effect == OptionEffect::Help ? Command::Help : Command::Version;
+        return line;
+    }
   }
-  if (!words.empty() && words[0] == "--check") return {Command::Check, joined(words, 1)};
-  return {Command::Run, joined(words, 0)};
+  for (std::size_t i = at; i < words.size(); ++i) {
+    if (words[i].rfind("--", 0) == 0) return usage("no such option: " + words[i]);
+    line.tail += (i > at ? " " : "") + words[i];
+  }
+  return line;
+}
+
+std::string usageText() {
+  return "Usage: vandrel [--screen=" + screenNames(false) +
+         "] [CONFIG]\n"
+         "       vandrel --check [CONFIG]\n"
+         "       vandrel --help | --version\n";
 }
 
 std::string helpText() {
-  return "Usage: vandrel [CONFIG]\n"
-         "       vandrel --check [CONFIG]\n"
-         "       vandrel --help | --version\n"
-         "\n"
-         "Vandrel records the caller of a BBS and rewrites the board's last-callers\n"
-         "bulletins. The BBS runs it after every call, in the folder that holds the\n"
-         "caller's DOOR.SYS.\n"
-         "\n"
-         "  CONFIG     the configuration file; KELVORIN.CFG when none is named\n"
-         "  --check    read the configuration as a run does and report every problem\n"
-         "             with its line number, then the caller DOOR.SYS holds; writes\n"
-         "             nothing; exit status 0 when nothing is wrong, 1 otherwise\n"
-         "  --help     this text (also -h, -? and /?)\n"
-         "  --version  the version\n"
-         "\n"
-         "A run reads DOOR.SYS in the current folder and writes the bulletins the\n"
-         "configuration names. The histories KELVORIN.1 and KELVORIN.2, the lock\n"
-         "KELVORIN.LCK and the error log KELVORIN.ERR are in the current folder, or in\n"
-         "the folder HISTORYDIR= names. A run always exits with status 0: its screen\n"
-         "and KELVORIN.ERR tell what happened.\n"
-         "\n" +
-         versionText() + "See man vandrel.\n";
+  std::string text = usageText() +
+                     "\n"
+                     "Vandrel records the caller of a BBS and rewrites the board's last-callers\n"
+                     "bulletins. The BBS runs it after every call, in the folder that holds the\n"
+                     "caller's DOOR.SYS.\n"
+                     "\n";
+  constexpr std::string_view kValue = "TYPE";
+  std::size_t column = 0;
+  for (const CommandOption& option : kCommandOptions) {
+    column = std::max(column, option.word.size() + kValue.size());
+  }
+  column += 4;
+  text += helpLine("CONFIG", "the configuration file; KELVORIN.CFG when none is named", column);
+  for (const CommandOption& option : kCommandOptions) {
+    std::string word(option.word), help(option.help);
+    if (option.word.back() == '=') {
+      word += kValue;
+      help += "; TYPE is " + screenNames(true);
+    }
+    if (!option.also.empty()) help += " (also " + alsoWords(option.also) + ")";
+    text += helpLine(word, help, column);
+  }
+  text += "\nThe switches after a bulletin's name on an OUTFILE= line:\n";
+  for (const OutFileSwitch& known : kOutFileSwitches) {
+    text += helpLine(known.word, known.help, column);
+  }
+  text +=
+      "\n"
+      "A run reads DOOR.SYS in the current folder and writes the bulletins the\n"
+      "configuration names. The histories KELVORIN.1 and KELVORIN.2, the lock\n"
+      "KELVORIN.LCK and the error log KELVORIN.ERR are in the current folder, or in\n"
+      "the folder HISTORYDIR= names. A run always exits with status 0: its screen\n"
+      "and KELVORIN.ERR tell what happened.\n"
+      "\n";
+  return text + versionText() + "See man vandrel.\n";
 }
 
 std::string versionText() {
@@ -59,6 +188,7 @@ std::string versionText() {
 int answerCommand(const CommandLine& line, FileSystem& fileSystem) {
   std::string answer;
   int status = 0;
+  std::FILE* out = stdout;
   switch (line.command) {
     case Command::Help:
       answer = helpText();
@@ -72,11 +202,17 @@ int answerCommand(const CommandLine& line, FileSystem& fileSystem) {
       status = report.problems > 0 ? 1 : 0;
       break;
     }
+    case Command::Usage:
+      answer = "vandrel: " + line.problem + "\n" + usageText();
+      status = 2;
+      out = stderr;
+      break;
     case Command::Run:
       break;
   }
-  std::fputs(answer.c_str(), stdout);
-  std::fflush(stdout);
+  answer = utf8For(answer, localeScreenBytes());
+  std::fwrite(answer.data(), 1, answer.size(), out);
+  std::fflush(out);
   return status;
 }
 

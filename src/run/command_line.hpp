@@ -1,28 +1,66 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/screen_bytes.hpp"
 #include "primitives/file_system.hpp"
 
 // What the command line asks for: a run, as the BBS starts it, or an answer for a person.
 namespace vandrel {
 
-enum class Command { Run, Help, Version, Check };
+enum class Command { Run, Help, Version, Check, Usage };
 
 struct CommandLine {
   Command command = Command::Run;
   std::string tail;  // the configuration's name, as the words were given
+  ScreenBytes screen = ScreenBytes::FromLocale;
+  std::string problem;  // for Usage: what is wrong with the words
 };
 
-// Only the exact words --help, -h, -?, /?, --version and --check are options; anything else is
-// the configuration's name, as ever.
+// What an option does.
+enum class OptionEffect { Check, Screen, Help, Version };
+
+struct CommandOption {
+  std::string_view word;      // as it must be written
+  std::string_view also;      // other words for it, blank-separated
+  std::string_view argument;  // what follows it, as the help shows it
+  OptionEffect effect;
+  std::string_view help;
+};
+
+// The options, in the order the help lists them; every other word is part of the configuration's
+// name, but for one that begins with "--", which a BBS never passes and a person mistypes.
+inline constexpr CommandOption kCommandOptions[] = {
+    {"--check", "", " [CONFIG]", OptionEffect::Check,
+     "read the configuration as a run does and report every problem with its line number, then "
+     "the caller DOOR.SYS holds; writes nothing; exit status 0 when nothing is wrong, 1 "
+     "otherwise"},
+    {"--screen=", "", "TYPE", OptionEffect::Screen,
+     "the bytes of the status screen: code page 437 as a DOS door writes them (for a run as a "
+     "door, whose board passes them to the caller), UTF-8 or ASCII; without it the locale "
+     "decides"},
+    {"--help", "-h -? /?", "", OptionEffect::Help, "this text"},
+    {"--version", "-V", "", OptionEffect::Version, "the version"},
+};
+
+// The screen's bytes by their names in --screen=.
+struct ScreenBytesName {
+  std::string_view name;
+  ScreenBytes bytes;
+};
+inline constexpr ScreenBytesName kScreenBytesNames[] = {
+    {"cp437", ScreenBytes::Cp437}, {"utf8", ScreenBytes::Utf8}, {"ascii", ScreenBytes::Ascii}};
+
 CommandLine readCommandLine(const std::vector<std::string>& words);
 
 std::string helpText();
+std::string usageText();
 std::string versionText();
 
-// Answers a command that is not a run on standard output; its exit status.
+// Answers a command that is not a run, on standard output (a usage error on standard error), in
+// the bytes the terminal reads; its exit status.
 int answerCommand(const CommandLine& line, FileSystem& fileSystem);
 
 }  // namespace vandrel

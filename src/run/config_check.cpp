@@ -63,7 +63,7 @@ constexpr NoteText kNoteTexts[] = {
     {NoteKind::BbsNameCut, true, false},        {NoteKind::NumKeepCut, true, false},
     {NoteKind::NameCut, true, false},           {NoteKind::EmptyName, true, false},
     {NoteKind::NoSuchSwitch, true, false},      {NoteKind::SwitchInName, true, false},
-    {NoteKind::SwitchGluedToName, true, false}, {NoteKind::TwoLanguages, true, false},
+    {NoteKind::SwitchGluedToName, true, false}, {NoteKind::TwoLanguages, false, false},
     {NoteKind::ListItemBlank, true, false},     {NoteKind::BlankLineFirst, true, true},
     {NoteKind::NoOutputFile, true, true},
 };
@@ -114,7 +114,8 @@ std::string describe(const ConfigurationNote& note) {
       return "the switch " + subject + " is part of the name " + quoted(note.other) +
              " and does not count: put a blank before it";
     case NoteKind::TwoLanguages:
-      return "two colour languages: " + subject + " counts, " + note.other + " does not";
+      return "note: more than one colour language: " + subject + ", the first, counts, not " +
+             note.other;
     case NoteKind::ListItemBlank:
       return "EXCLUDE= entry " + quoted(subject) +
              " begins or ends with a blank, which belongs to the name: it matches no caller";
