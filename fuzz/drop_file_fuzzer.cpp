@@ -43,18 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (entries.plain.size() < 43 || entries.node.size() < 50) __builtin_trap();
-  for (BulletinVariant variant : {BulletinVariant::Plain, BulletinVariant::PlainNode,
-                                  BulletinVariant::Coded, BulletinVariant::CodedNode}) {
+  OutputFileEntry entry = config->outputFiles[1];
+  for (bool node : {false, true}) {
+    entry.nodeFlag = node;
     TextReader copy(std::make_unique<fuzzing::MemoryReadable>(data, size));
     std::string firstLine, secondLine;
     if (!copy.atEndOfFile()) {
-      isRepeatCaller(copy, hasNodeColumn(variant) ? entries.node : entries.plain, firstLine,
-                     secondLine);
+      isRepeatCaller(copy, node ? entries.node : entries.plain, firstLine, secondLine);
     }
     auto sink = std::make_unique<fuzzing::CountingWritable>();
     TextWriter bulletin(std::move(sink));
-    writeBulletinText(bulletin, config->outputFiles[1], variant, "Fuzz", copy, firstLine,
-                      secondLine);
+    CallerLines callers{firstLine, secondLine, copy};
+    LocalTime now = clock.now();
+    writeBulletin(bulletin, BulletinInput{entry, "Fuzz", callers, now});
     bulletin.close();
   }
   return 0;

@@ -191,7 +191,7 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
        1},
       {{"OUTFILE=A.TXT /NOED"},
        "     1  no such switch: \"/NOED\" (the switches are /NODE, /@CLS, /@PAUSE, /@CODE, /ANSI, "
-       "/PIPE, /CTRLA and /HTML)",
+       "/PIPE, /CTRLA, /HTML and /JSON)",
        1},
       {{"OUTFILE=b.txt/NODE"},
        "     1  the switch /NODE is part of the name \"b.txt/NODE\": put a blank before it",

@@ -1,108 +1,106 @@
 #include "bulletin/bulletin_writer.hpp"
 
-#include "bulletin/colour_codes.hpp"
+#include <iterator>
+
+#include "bulletin/feed.hpp"
+#include "bulletin/web_page.hpp"
 #include "primitives/text.hpp"
 
 namespace vandrel {
 
 namespace {
 
-constexpr std::string_view kHeader = "NAME                        TIME    DATE   WHERE FROM";
-constexpr std::string_view kNodeHeader =
-    "NAME                        TIME    DATE   NODE  WHERE FROM";
+template <const TextLanguage& language>
+void writeIn(TextWriter& out, const BulletinInput& input) {
+  writeTextBulletin(out, input, language);
+}
 
-std::string doubleRule(int n) {
-  return repeatCharacter(n, '\xCD');
+// Every language a bulletin can be written in, by the language's order: how it is written, and
+// whether a ".RIP" name puts a RIP scene in front of it.
+struct Output {
+  Language language;
+  void (*write)(TextWriter&, const BulletinInput&);
+  bool ripScene;
+};
+
+constexpr Output kOutputs[] = {
+    {Language::At, writeIn<kAtCodes>, true}, {Language::Ansi, writeIn<kAnsi>, true},
+    {Language::Pipe, writeIn<kPipe>, true},  {Language::CtrlA, writeIn<kCtrlA>, true},
+    {Language::Html, writeWebPage, false},   {Language::Json, writeFeed, false},
+};
+
+constexpr bool coversEveryLanguage() {
+  if (std::size(kOutputs) != static_cast<std::size_t>(kLanguageCount)) return false;
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+    if (static_cast<std::size_t>(kOutputs[i].language) != i) return false;
+  }
+  return true;
+}
+static_assert(coversEveryLanguage(), "one output for each language, in the language's order");
+
+const Output& outputOf(Language language) {
+  return kOutputs[static_cast<std::size_t>(language)];
+}
+
+void writeLine(TextWriter& out, const LaidLine& line, const TextLanguage& language) {
+  switch (line.part) {
+    case Part::ClearScreen:
+      out.writeTextLine(language.clearScreen);
+      return;
+    case Part::Pause:
+      if (!language.pause.empty()) out.writeTextLine(language.pause);
+      return;
+    default:
+      break;
+  }
+  std::string text = spaces(static_cast<long long>(line.indent));
+  int inForce = kColourInForce;
+  for (const Piece& piece : line.pieces) {
+    if (piece.attribute != kColourInForce) {
+      text += language.colour(piece.attribute);
+      inForce = piece.attribute;
+    }
+    text += piece.outside ? language.carry(piece.text, inForce) : piece.text;
+  }
+  if (line.closing != kColourInForce) text += language.colour(line.closing);
+  out.writeTextLine(text);
 }
 
 }  // namespace
 
-std::string_view columnHeader(bool node) {
-  return node ? kNodeHeader : kHeader;
-}
-
-std::string columnRule(bool node) {
-  std::string rule = doubleRule(25) + "  " + doubleRule(6) + "  " + doubleRule(6) + "  ";
-  return node ? rule + doubleRule(4) + "  " + doubleRule(30) : rule + doubleRule(35);
-}
-
 bool getsRipScene(const OutputFileEntry& entry) {
-  return entry.ripFlag && !(entry.codeFlag && entry.codes == ColourCodes::Html);
+  return entry.ripFlag && (!entry.language || outputOf(*entry.language).ripScene);
 }
 
-BulletinVariant chooseVariant(const OutputFileEntry& entry) {
-  if (entry.codeFlag) {
-    return entry.nodeFlag ? BulletinVariant::CodedNode : BulletinVariant::Coded;
+void writeBulletin(TextWriter& out, const BulletinInput& input) {
+  if (!input.entry.language) {
+    writeTextBulletin(out, input, kPlainText);
+    return;
   }
-  return entry.nodeFlag ? BulletinVariant::PlainNode : BulletinVariant::Plain;
+  outputOf(*input.entry.language).write(out, input);
 }
 
-bool hasNodeColumn(BulletinVariant variant) {
-  return variant == BulletinVariant::PlainNode || variant == BulletinVariant::CodedNode;
-}
-
-bool isCoded(BulletinVariant variant) {
-  return variant == BulletinVariant::Coded || variant == BulletinVariant::CodedNode;
-}
-
-int boxIndent(std::size_t bbsNameLength) {
-  // 62 - length is whole, so its half is a whole number or ends in .5.
-  long long twice = 62 - static_cast<long long>(bbsNameLength);
-  long long half = twice / 2;
-  if (twice % 2 != 0 && half % 2 != 0) ++half;
-  return static_cast<int>(half);
-}
-
-void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, BulletinVariant variant,
-                       std::string_view bbsName, TextReader& workingCopy,
-                       const std::string& firstLine, const std::string& secondLine) {
-  bool coded = isCoded(variant);
-  bool node = hasNodeColumn(variant);
-  // Plain bulletins are spelled as @-coded ones without their codes.
-  ColourCodes codes = coded ? entry.codes : ColourCodes::At;
-  auto colour = [&](int attribute) { return coded ? colourCode(codes, attribute) : ""; };
-  std::string indent = spaces(boxIndent(bbsName.size()));
-  std::string rule = repeatCharacter(static_cast<long long>(bbsName.size()) + 18, '\xC4');
-  std::string open = colour(0x1F);
-  std::string close = colour(0x0F);
-
-  if (entry.clsFlag) bulletin.writeTextLine(clearScreenCode(codes));
-  bulletin.writeTextLine("");
-  bulletin.writeTextLine(indent + open + "\xDA" + rule + "\xBF" + close);
-  bulletin.writeTextLine(indent + open + "\xB3 Last Callers to " + std::string(bbsName) + " \xB3" +
-                         close);
-  bulletin.writeTextLine(indent + open + "\xC0" + rule + "\xD9" + close);
-  bulletin.writeTextLine("");
-  bulletin.writeTextLine("");
-  bulletin.writeTextLine(colour(0x0F) + std::string(columnHeader(node)));
-  bulletin.writeTextLine(colour(0x0C) + columnRule(node));
-
-  std::string lead = colour(0x0B);
-  auto writeData = [&](std::string_view line) {
-    bulletin.writeBytes(lead);
-    if (codes == ColourCodes::At) {
-      bulletin.writeTextLine(line);
-    } else {
-      bulletin.writeTextLine(callerText(codes, line));
+void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLanguage& language) {
+  Layout layout = layOutBulletin(input.entry, language.shown(input.bbsName));
+  for (const LaidLine& line : layout.before) writeLine(out, line, language);
+  CallerLines& callers = input.callers;
+  if (&language == &kPlainText) {
+    // This run wrote the working copy: each of its lines ends with CR LF and none holds a NUL, a
+    // CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time.
+    if (!callers.first.empty()) out.writeTextLine(callers.first);
+    if (!callers.second.empty()) out.writeTextLine(callers.second);
+    for (auto chunk = callers.rest.readChunk(); !chunk.empty(); chunk = callers.rest.readChunk()) {
+      out.writeBytes(chunk);
     }
-  };
-  if (!firstLine.empty()) writeData(firstLine);
-  if (!secondLine.empty()) writeData(secondLine);
-  if (coded) {
-    while (!workingCopy.atEndOfFile()) writeData(workingCopy.nextLine());
   } else {
-    // This run wrote the working copy: each of its lines ends with CR LF and none holds a NUL,
-    // a CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time.
-    for (auto chunk = workingCopy.readChunk(); !chunk.empty(); chunk = workingCopy.readChunk()) {
-      bulletin.writeBytes(chunk);
-    }
+    std::string lead = language.colour(layout.callerAttribute);
+    forEachCaller(callers, [&](std::string_view line) {
+      out.writeBytes(lead);
+      out.writeTextLine(language.carry(line, layout.callerAttribute));
+    });
   }
-
-  if (entry.pauseFlag) {
-    bulletin.writeTextLine("");
-    if (!pauseCode(codes).empty()) bulletin.writeTextLine(pauseCode(codes));
-  }
-  bulletin.writeBytes(endOfFile(codes));
+  for (const LaidLine& line : layout.after) writeLine(out, line, language);
+  out.writeBytes(language.endOfFile);
 }
 
 }  // namespace vandrel

@@ -1,36 +1,31 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
+#include "bulletin/languages.hpp"
+#include "bulletin/layout.hpp"
 #include "config/configuration.hpp"
+#include "primitives/clock.hpp"
 #include "primitives/text_file.hpp"
 
 namespace vandrel {
 
-// The form of a bulletin, from its codeFlag and then its nodeFlag.
-enum class BulletinVariant { Plain, PlainNode, Coded, CodedNode };
+// What a bulletin is made of.
+struct BulletinInput {
+  const OutputFileEntry& entry;
+  std::string_view bbsName;
+  CallerLines& callers;
+  const LocalTime& now;  // when the run makes it, which a page and a feed tell
+};
 
-BulletinVariant chooseVariant(const OutputFileEntry& entry);
-bool hasNodeColumn(BulletinVariant variant);
-bool isCoded(BulletinVariant variant);
+// Writes the entry's bulletin in the language its switches chose, or in plain text.
+void writeBulletin(TextWriter& out, const BulletinInput& input);
 
-// Spaces before each line of the title box: half of 62 minus the name's length, rounded half
-// to even.
-int boxIndent(std::size_t bbsNameLength);
-
-// The column header and the rule below it, without or with the node column.
-std::string_view columnHeader(bool node);
-std::string columnRule(bool node);
-
-// Whether the bulletin gets a RIP scene in front: a name ending in ".RIP" that is no web page.
+// Whether the bulletin gets a RIP scene in front: a name ending in ".RIP" in plain text or a
+// colour language, never a web page or a feed.
 bool getsRipScene(const OutputFileEntry& entry);
 
-// Writes the whole bulletin: the optional clear-screen line, the title box, the column header
-// and rule, firstLine and secondLine when not empty, every further line of the working copy,
-// and the optional pause lines.
-void writeBulletinText(TextWriter& bulletin, const OutputFileEntry& entry, BulletinVariant variant,
-                       std::string_view bbsName, TextReader& workingCopy,
-                       const std::string& firstLine, const std::string& secondLine);
+// Writes the bulletin's layout in a text language, the callers' lines carried by it.
+void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLanguage& language);
 
 }  // namespace vandrel

@@ -3,15 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "primitives/text_file.hpp"
+#include "bulletin/bulletin_writer.hpp"
 
 namespace vandrel {
 
-// Writes the bulletin as one self-contained UTF-8 web page: the coded bulletin's lines in one
-// <pre>, in the 16 VGA colours on black, every text of the board's and its callers' escaped.
-// A Content-Security-Policy lets the page run no script and load nothing from outside.
-void writeWebPage(TextWriter& page, bool node, std::string_view bbsName, TextReader& workingCopy,
-                  const std::string& firstLine, const std::string& secondLine);
+// Writes the bulletin as one self-contained UTF-8 web page: its layout in one <pre>, in the 16 VGA
+// colours on black, every text of the board's and its callers' escaped. A Content-Security-Policy
+// lets the page run no script and load nothing from outside. /@CLS and /@PAUSE add nothing.
+void writeWebPage(TextWriter& page, const BulletinInput& input);
 
 // The text as HTML shows it: code page 437 in UTF-8, with & < > " and ' escaped.
 std::string htmlText(std::string_view cp437);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,17 @@ inline constexpr std::size_t kLineLimit = 32 * 1024;
 // One bulletin to write, with the switches found after its name. Names are as the file system
 // takes them (the bytes written in the configuration; on Windows, their UTF-8).
 struct OutputFileEntry {
-  std::string fileName;                 // in capitals; may be empty
-  std::string writtenName;              // the same name in the case the configuration writes it
-  bool clsFlag = false;                 // /@CLS
-  bool nodeFlag = false;                // /NODE
-  bool pauseFlag = false;               // /@PAUSE
-  bool codeFlag = false;                // a colour language: /@CODE or another
-  ColourCodes codes = ColourCodes::At;  // the first colour language of the line
-  bool ripFlag = false;                 // a name ending in ".RIP"
-  int line = 0;                         // where the configuration names it
+  std::string fileName;              // in capitals; may be empty
+  std::string writtenName;           // the same name in the case the configuration writes it
+  bool clsFlag = false;              // /@CLS
+  bool nodeFlag = false;             // /NODE
+  bool pauseFlag = false;            // /@PAUSE
+  std::optional<Language> language;  // the first language switch of the line, if any
+  bool ripFlag = false;              // a name ending in ".RIP"
+  int line = 0;                      // where the configuration names it
+
+  // Whether the bulletin is coded: written in a language rather than as plain text.
+  bool codeFlag() const { return language.has_value(); }
 };
 
 struct Configuration {

@@ -126,7 +126,7 @@ void parseOutputFileLine(std::string_view line, Configuration& config, const Not
         if (firstLanguage == 0 || at < firstLanguage) {
           if (firstLanguage != 0) ignored = counted;
           firstLanguage = at;
-          entry.codes = known.language;
+          entry.language = known.language;
           counted = known.word;
         } else {
           ignored = known.word;
@@ -134,7 +134,6 @@ void parseOutputFileLine(std::string_view line, Configuration& config, const Not
         break;
     }
   }
-  entry.codeFlag = firstLanguage != 0;
   if (!ignored.empty()) {
     notes.add(NoteKind::TwoLanguages, std::string(counted), std::string(ignored));
   }

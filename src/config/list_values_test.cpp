@@ -106,7 +106,7 @@ TEST_P(ParseOutputFileLine, TakesTheNameAndSearchesSwitchesAfterTheFirstSpace) {
   const OutputFileEntry& entry = config.outputFiles[1];
   EXPECT_EQ(entry.fileName, c.fileName);
   std::string flags;
-  for (bool set : {entry.clsFlag, entry.nodeFlag, entry.pauseFlag, entry.codeFlag}) {
+  for (bool set : {entry.clsFlag, entry.nodeFlag, entry.pauseFlag, entry.codeFlag()}) {
     flags += set ? "Y" : "N";
   }
   EXPECT_EQ(flags, c.flags);

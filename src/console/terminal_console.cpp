@@ -2,6 +2,7 @@
 
 #include "console/screen_texts.hpp"
 #include "primitives/cp437.hpp"
+#include "primitives/pc_colours.hpp"
 
 namespace vandrel {
 
@@ -12,13 +13,11 @@ std::string moveTo(int row, int column) {
 }
 
 std::string colour(int foreground, int background) {
-  // DOS numbers blue 1 and red 4, ANSI the other way round.
-  static constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  int base = kAnsiOfDos[foreground & 7];
+  int base = kAnsiOfPc[foreground & 7];
   std::string sequence = "\x1b[0;";
   if (foreground & 16) sequence += "5;";
   sequence += std::to_string((foreground & 8) ? 90 + base : 30 + base);
-  sequence += ";" + std::to_string(40 + kAnsiOfDos[background & 7]) + "m";
+  sequence += ";" + std::to_string(40 + kAnsiOfPc[background & 7]) + "m";
   return sequence;
 }
 

@@ -16,16 +16,42 @@ std::string withoutControlBytes(std::string text) {
   return text;
 }
 
+long long lengthOf(const std::string& text) {
+  return static_cast<long long>(text.size());
+}
+
+// The text of a column without the blanks that end it.
+std::string column(std::string_view line, std::size_t from, std::size_t width) {
+  std::string_view text = from < line.size() ? line.substr(from, width) : std::string_view{};
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
 }  // namespace
 
 HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
-  auto length = [](const std::string& text) { return static_cast<long long>(text.size()); };
-  std::string name = withoutControlBytes(caller.userName) + spaces(28 - length(caller.userName));
+  auto width = [](std::size_t n) { return static_cast<long long>(n); };
+  std::string name =
+      withoutControlBytes(caller.userName) + spaces(width(kNameColumn) - lengthOf(caller.userName));
   std::string from = withoutControlBytes(caller.callingFrom);
-  std::string time = firstCharacters(timeText(clock), 5) + spaces(3);
-  std::string date = firstCharacters(dateText(clock), 5) + spaces(2);
-  std::string node = " " + withoutControlBytes(caller.node) + spaces(6 - length(caller.node));
+  std::string time = firstCharacters(timeText(clock), 5) + spaces(width(kTimeColumn) - 5);
+  std::string date = firstCharacters(dateText(clock), 5) + spaces(width(kDateColumn) - 5);
+  std::string node =
+      " " + withoutControlBytes(caller.node) + spaces(width(kNodeLength) - lengthOf(caller.node));
   return HistoryEntries{name + time + date + from, name + time + date + node + from};
+}
+
+HistoryFields readHistoryEntry(std::string_view line, bool node) {
+  constexpr std::size_t kTimeAt = kNameColumn, kDateAt = kTimeAt + kTimeColumn;
+  constexpr std::size_t kNodeAt = kDateAt + kDateColumn;
+  std::size_t locationAt = node ? kNodeAt + kNodeColumn : kNodeAt;
+  HistoryFields fields;
+  fields.name = column(line, 0, kNameColumn);
+  fields.time = column(line, kTimeAt, 5);
+  fields.date = column(line, kDateAt, 5);
+  if (node) fields.node = column(line, kNodeAt + 1, kNodeLength);
+  fields.location = locationAt < line.size() ? std::string(line.substr(locationAt)) : "";
+  return fields;
 }
 
 }  // namespace vandrel

@@ -9,11 +9,19 @@
 // Plain entries fill "KELVORIN.1", node entries "KELVORIN.2".
 
 #include <string>
+#include <string_view>
 
 #include "history/caller.hpp"
 #include "primitives/clock.hpp"
 
 namespace vandrel {
+
+// The widths of the columns, each with the blanks that end it.
+inline constexpr std::size_t kNameColumn = 28;
+inline constexpr std::size_t kTimeColumn = 8;  // hh:mm and 3 blanks
+inline constexpr std::size_t kDateColumn = 7;  // mm-dd and 2 blanks
+inline constexpr std::size_t kNodeColumn = 7;  // a blank, the node and blanks
+inline constexpr std::size_t kNodeLength = kNodeColumn - 1;
 
 struct HistoryEntries {
   std::string plain;
@@ -23,5 +31,16 @@ struct HistoryEntries {
 // Both entries of the caller, with one reading of the time and one of the date. A name over 28
 // characters or a node over 6 fails with BadArgument.
 HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock);
+
+// A history line read back into its fields, each without the blanks that pad its column; a line
+// of another layout gives whatever stands in the columns.
+struct HistoryFields {
+  std::string name;
+  std::string time;  // hh:mm
+  std::string date;  // mm-dd
+  std::string node;  // node entries only
+  std::string location;
+};
+HistoryFields readHistoryEntry(std::string_view line, bool node);
 
 }  // namespace vandrel

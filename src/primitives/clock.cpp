@@ -29,8 +29,18 @@ class RealClock : public Clock {
 #else
     localtime_r(&seconds, &parts);
 #endif
-    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,          parts.tm_hour,
-                     parts.tm_min,         parts.tm_sec,     static_cast<int>(micro)};
+    LocalTime time{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,          parts.tm_hour,
+                   parts.tm_min,         parts.tm_sec,     static_cast<int>(micro)};
+#ifdef _WIN32
+    long offset = 0;
+    _get_timezone(&offset);  // seconds west of UTC, without daylight saving time
+    long dst = 0;
+    if (parts.tm_isdst > 0) _get_dstbias(&dst);
+    time.utcOffsetMinutes = static_cast<int>(-(offset + dst) / 60);
+#else
+    time.utcOffsetMinutes = static_cast<int>(parts.tm_gmtoff / 60);
+#endif
+    return time;
   }
 };
 
@@ -50,6 +60,15 @@ std::string dateText(const LocalTime& time) {
   char year[16];
   std::snprintf(year, sizeof year, "%04d", time.year);
   return twoDigits(time.month) + "-" + twoDigits(time.day) + "-" + year;
+}
+
+std::string isoTimeText(const LocalTime& time) {
+  char text[40];
+  int offset = time.utcOffsetMinutes < 0 ? -time.utcOffsetMinutes : time.utcOffsetMinutes;
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", time.year,
+                time.month, time.day, time.hour, time.minute, time.second,
+                time.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  return text;
 }
 
 std::string timeText(Clock& clock) {

@@ -13,6 +13,7 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
   int microsecond = 0;
+  int utcOffsetMinutes = 0;  // how far the local time is ahead of UTC
 };
 
 class Clock {
@@ -32,5 +33,8 @@ std::string dateText(Clock& clock);
 
 std::string timeText(const LocalTime& time);
 std::string dateText(const LocalTime& time);
+
+// The moment in ISO 8601, to the second, with its offset from UTC: 2026-12-23T21:14:05+01:00.
+std::string isoTimeText(const LocalTime& time);
 
 }  // namespace vandrel

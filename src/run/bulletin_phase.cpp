@@ -6,7 +6,6 @@
 
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/rip_scene.hpp"
-#include "bulletin/web_page.hpp"
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/history_files.hpp"
@@ -34,8 +33,8 @@ const std::string& writtenNameOf(const OutputFileEntry& entry) {
 
 // The bulletin is written beside its place and then put there in one step, so a caller never
 // sees half of it and a failure leaves the old one whole.
-void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
-                   const std::string& firstLine, const std::string& secondLine) {
+void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
+                     const std::string& firstLine, const std::string& secondLine) {
   Console& console = run.platform.console;
   FileSystem& fileSystem = run.platform.fileSystem;
   if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
@@ -52,13 +51,9 @@ void writeBulletin(Run& run, const OutputFileEntry& entry, BulletinVariant varia
   std::size_t room = static_cast<std::size_t>(kColumns - nameColumn) - shown.size();
   run.writingStatus = std::string(kWritingFile.text) + shown;
   showScreenText(console, kWritingFile, shown + std::string(std::min(name.size() + 1, room), ' '));
-  if (entry.codeFlag && entry.codes == ColourCodes::Html) {
-    writeWebPage(bulletin, hasNodeColumn(variant), run.config.bbsName, workingCopyOf(run, variant),
-                 firstLine, secondLine);
-  } else {
-    writeBulletinText(bulletin, entry, variant, run.config.bbsName, workingCopyOf(run, variant),
-                      firstLine, secondLine);
-  }
+  CallerLines callers{firstLine, secondLine, workingCopyOf(run, variant)};
+  LocalTime now = run.platform.clock.now();
+  writeBulletin(bulletin, BulletinInput{entry, run.config.bbsName, callers, now});
   closeReadFiles(run.files);
   if (getsRipScene(entry)) {
     bulletin.flush();
@@ -93,7 +88,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
     return Next::Stop;
   }
 
-  auto write = [&] { writeBulletin(run, entry, variant, firstLine, secondLine); };
+  auto write = [&] { writeBulletinOf(run, entry, variant, firstLine, secondLine); };
   if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
   if (!getsRipScene(entry)) return Next::GoOn;
   auto scene = [&] {

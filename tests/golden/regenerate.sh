@@ -7,6 +7,6 @@ binary=$(realpath "${1:-$here/../../build/vandrel}")
 for case_dir in "$here"/*/; do
   rm -rf "$case_dir/after"
   cp -r "$case_dir/before" "$case_dir/after"
-  (cd "$case_dir/after" && echo x | FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  (cd "$case_dir/after" && echo x | TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 \
     faketime -f '2026-03-07 09:05:00' "$binary" >/dev/null && rm -f KELVORIN.LCK)
 done

@@ -281,6 +281,7 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
       ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     }
     ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("TZ", "UTC", 1);  // the offset a page and a feed tell
     // faketime preloads its library, which a sanitized binary must be told to allow.
     ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));

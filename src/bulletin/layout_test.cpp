@@ -1,4 +1,4 @@
-#include "bulletin/bulletin_writer.hpp"
+#include "bulletin/layout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ TEST(BoxIndent, IsHalfOfSixtyTwoLessTheNameRoundedHalfToEven) {
 TEST(ChooseVariant, LooksAtTheCodeFlagFirst) {
   auto variant = [](bool code, bool node) {
     OutputFileEntry entry;
-    entry.codeFlag = code;
+    if (code) entry.language = Language::At;
     entry.nodeFlag = node;
     return chooseVariant(entry);
   };

@@ -1,4 +1,4 @@
-#include "bulletin/colour_codes.hpp"
+#include "bulletin/languages.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,47 +22,59 @@ TEST(ColourCode, EveryAttributeInEveryLanguage) {
 
     char at[8];
     std::snprintf(at, sizeof at, "@%02X@", attribute);
-    EXPECT_EQ(colourCode(ColourCodes::At, attribute), at);
+    EXPECT_EQ(atColour(attribute), at);
 
     std::string ansi = "\x1b[0;";
     if (bright) ansi += "1;";
     if (blink) ansi += "5;";
     ansi += std::string(kAnsiForeground[foreground % 8]) + ";" + kAnsiBackground[background] + "m";
-    EXPECT_EQ(colourCode(ColourCodes::Ansi, attribute), ansi);
+    EXPECT_EQ(ansiColour(attribute), ansi);
 
     char pipe[8];
     std::snprintf(pipe, sizeof pipe, "|%02d|%02d", foreground, 16 + background);
-    EXPECT_EQ(colourCode(ColourCodes::Pipe, attribute), pipe);
+    EXPECT_EQ(pipeColour(attribute), pipe);
 
     std::string ctrlA = std::string("\x01N\x01") + kCtrlAForeground[foreground % 8];
     if (bright) ctrlA += "\x01H";
     ctrlA += std::string("\x01") + kCtrlABackground[background];
     if (blink) ctrlA += "\x01I";
-    EXPECT_EQ(colourCode(ColourCodes::CtrlA, attribute), ctrlA);
+    EXPECT_EQ(ctrlAColour(attribute), ctrlA);
   }
 }
 
-TEST(ColourCode, SpecialCodesAndTheEndOfTheFile) {
-  EXPECT_EQ(clearScreenCode(ColourCodes::At), "@CLS@");
-  EXPECT_EQ(clearScreenCode(ColourCodes::Ansi), "\x1b[2J\x1b[H");
-  EXPECT_EQ(clearScreenCode(ColourCodes::Pipe), "|CL");
-  EXPECT_EQ(clearScreenCode(ColourCodes::CtrlA), "\x01L");
-  EXPECT_EQ(pauseCode(ColourCodes::At), "@PAUSE@");
-  EXPECT_EQ(pauseCode(ColourCodes::Ansi), "") << "ANSI has no pause";
-  EXPECT_EQ(pauseCode(ColourCodes::Pipe), "|PA");
-  EXPECT_EQ(pauseCode(ColourCodes::CtrlA), "\x01P");
-  EXPECT_EQ(endOfFile(ColourCodes::Ansi), "\x1b[0m");
-  EXPECT_EQ(endOfFile(ColourCodes::Pipe), "");
+// Each language's row, written out from the boards' documentation.
+TEST(TextLanguage, EachRowSpellsItsLanguagesCodes) {
+  struct Row {
+    const char* name;
+    const TextLanguage& language;
+    std::string colourOf0B, clearScreen, pause, endOfFile;
+  };
+  const Row rows[] = {
+      {"plain", kPlainText, "", "@CLS@", "@PAUSE@", ""},
+      {"@-codes", kAtCodes, "@0B@", "@CLS@", "@PAUSE@", ""},
+      {"ANSI", kAnsi, "\x1b[0;1;36;40m", "\x1b[2J\x1b[H", "", "\x1b[0m"},
+      {"pipe", kPipe, "|11|16", "|CL", "|PA", ""},
+      {"Ctrl-A", kCtrlA,
+       "\x01N\x01"
+       "C\x01H\x01"
+       "0",
+       "\x01L", "\x01P", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.language.colour(0x0B), row.colourOf0B);
+    EXPECT_EQ(row.language.clearScreen, row.clearScreen);
+    EXPECT_EQ(row.language.pause, row.pause) << "ANSI has no pause";
+    EXPECT_EQ(row.language.endOfFile, row.endOfFile);
+  }
 }
 
-TEST(CallerText, NeverTurnsIntoACode) {
+TEST(TextLanguage, PlainTextAndAtCodesKeepTheCallersBytes) {
   const std::string line = "Eve|07\x1b[2J\x01L@0C@ x\x7f";
-  EXPECT_EQ(callerText(ColourCodes::At, line), line) << "the @-coded bulletin keeps its bytes";
-  EXPECT_EQ(callerText(ColourCodes::Pipe, line),
-            "Eve\xB3"
-            "07[2JL@0C@ x");
-  EXPECT_EQ(callerText(ColourCodes::Ansi, line), "Eve|07[2JL@0C@ x");
-  EXPECT_EQ(callerText(ColourCodes::CtrlA, line), "Eve|07[2JL@0C@ x");
+  EXPECT_EQ(kPlainText.carry(line, 0x0B), line);
+  EXPECT_EQ(kAtCodes.carry(line, 0x0B), line) << "the @-coded bulletin keeps its bytes";
+  EXPECT_EQ(kAtCodes.shown(line), line);
+  EXPECT_EQ(kAnsi.shown(line), "Eve|07[2JL@0C@ x") << "what the caller sees of it";
 }
 
 }  // namespace

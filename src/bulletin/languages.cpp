@@ -1,0 +1,110 @@
+#include "bulletin/languages.hpp"
+
+#include "primitives/pc_colours.hpp"
+
+namespace vandrel {
+
+namespace {
+
+// Synchronet's foreground letters, in ANSI order.
+constexpr char kCtrlALetters[8] = {'K', 'R', 'G', 'Y', 'B', 'M', 'C', 'W'};
+
+std::string twoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+bool isControl(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The characters that begin a code on some board: Synchronet's @-codes (@CLS@, @HANGUP@,
+// @EXEC:...@) and pipe colours, ENiGMA's MCI codes (%UN), and the pipe codes of Mystic and the
+// Renegade family (|12, |CL).
+bool beginsACode(char c) {
+  return c == '@' || c == '%' || c == '|';
+}
+
+// Outside text with its control bytes left out (an escape or a Ctrl-A from an old history line
+// would steer the caller's terminal, as the board passes them on), and the colour's own code
+// repeated after each character that could begin a code: the board shows nothing for it, and the
+// character no longer begins one.
+std::string carried(std::string_view text, int attribute, bool pipesLookAlike,
+                    std::string (*colour)(int)) {
+  std::string code = colour(attribute);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (isControl(c)) continue;
+    if (pipesLookAlike && c == '|') {
+      out += '\xB3';  // looks the same and means nothing to the board
+      continue;
+    }
+    out += c;
+    if (beginsACode(c)) out += code;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string noColour(int) {
+  return {};
+}
+
+std::string atColour(int attribute) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("@") + kHex[(attribute >> 4) & 0x0F] + kHex[foregroundOf(attribute)] + "@";
+}
+
+std::string ansiColour(int attribute) {
+  int foreground = foregroundOf(attribute);
+  return "\x1b[0;" + std::string(foreground >= 8 ? "1;" : "") + (blinks(attribute) ? "5;" : "") +
+         "3" + std::to_string(kAnsiOfPc[foreground & 0x07]) + ";4" +
+         std::to_string(kAnsiOfPc[backgroundOf(attribute)]) + "m";
+}
+
+std::string pipeColour(int attribute) {
+  // The blink bit has no code in every package: the background's low three bits only.
+  return "|" + twoDigits(foregroundOf(attribute)) + "|" + twoDigits(16 + backgroundOf(attribute));
+}
+
+std::string ctrlAColour(int attribute) {
+  int foreground = foregroundOf(attribute);
+  std::string code = "\x01N\x01";
+  code += kCtrlALetters[kAnsiOfPc[foreground & 0x07]];
+  if (foreground >= 8) code += "\x01H";
+  code += "\x01" + std::to_string(kAnsiOfPc[backgroundOf(attribute)]);
+  if (blinks(attribute)) code += "\x01I";
+  return code;
+}
+
+std::string asItIs(std::string_view text, int) {
+  return std::string(text);
+}
+
+std::string carryAnsi(std::string_view text, int attribute) {
+  return carried(text, attribute, false, ansiColour);
+}
+
+std::string carryPipe(std::string_view text, int attribute) {
+  return carried(text, attribute, true, pipeColour);
+}
+
+std::string carryCtrlA(std::string_view text, int attribute) {
+  return carried(text, attribute, false, ctrlAColour);
+}
+
+std::string allOf(std::string_view text) {
+  return std::string(text);
+}
+
+std::string visibleOnly(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (!isControl(c)) out += c;
+  }
+  return out;
+}
+
+}  // namespace vandrel

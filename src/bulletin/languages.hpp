@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// How a text bulletin spells its colours, its codes and the text from outside it: plain text, or
+// one of the boards' colour languages. Colours are PC text attributes (primitives/pc_colours.hpp).
+namespace vandrel {
+
+struct TextLanguage {
+  // The code that sets a colour; nothing in plain text.
+  std::string (*colour)(int attribute);
+  std::string_view clearScreen;  // the line /@CLS puts at the top
+  std::string_view pause;        // the line after the blank one that /@PAUSE puts at the end
+  std::string_view endOfFile;    // what ends the file
+  // Text from outside (a caller's line, the BBS name) as the language carries it, in the colour
+  // in force, so that no board that shows the file reads a code in it while the caller sees the
+  // same characters.
+  std::string (*carry)(std::string_view text, int attribute);
+  // The text as a caller sees it, which the title box is as wide as.
+  std::string (*shown)(std::string_view text);
+};
+
+std::string noColour(int attribute);
+std::string atColour(int attribute);
+std::string ansiColour(int attribute);
+std::string pipeColour(int attribute);
+std::string ctrlAColour(int attribute);
+
+std::string asItIs(std::string_view text, int attribute);
+std::string carryAnsi(std::string_view text, int attribute);
+std::string carryPipe(std::string_view text, int attribute);
+std::string carryCtrlA(std::string_view text, int attribute);
+
+std::string allOf(std::string_view text);
+std::string visibleOnly(std::string_view text);
+
+// Plain and @-coded bulletins keep every byte of the text they are given, as DOS boards expect;
+// a board that reads codes in every file it shows reads them in that text too.
+inline constexpr TextLanguage kPlainText{noColour, "@CLS@", "@PAUSE@", "", asItIs, allOf};
+inline constexpr TextLanguage kAtCodes{atColour, "@CLS@", "@PAUSE@", "", asItIs, allOf};
+// ANSI has no pause code; the file ends with the terminal's own colours.
+inline constexpr TextLanguage kAnsi{ansiColour, "\x1b[2J\x1b[H", "",
+                                    "\x1b[0m",  carryAnsi,       visibleOnly};
+inline constexpr TextLanguage kPipe{pipeColour, "|CL", "|PA", "", carryPipe, visibleOnly};
+inline constexpr TextLanguage kCtrlA{ctrlAColour, "\x01L", "\x01P", "", carryCtrlA, visibleOnly};
+
+}  // namespace vandrel

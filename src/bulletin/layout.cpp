@@ -1,0 +1,83 @@
+#include "bulletin/layout.hpp"
+
+#include "primitives/text.hpp"
+
+namespace vandrel {
+
+namespace {
+
+constexpr std::string_view kHeader = "NAME                        TIME    DATE   WHERE FROM";
+constexpr std::string_view kNodeHeader =
+    "NAME                        TIME    DATE   NODE  WHERE FROM";
+
+// The colours of the parts: the title box bright white on blue, the header bright white, the rule
+// light red and the callers light cyan, on black.
+constexpr int kBoxColour = 0x1F;
+constexpr int kAfterBox = 0x0F;
+constexpr int kHeaderColour = 0x0F;
+constexpr int kRuleColour = 0x0C;
+constexpr int kCallerColour = 0x0B;
+
+std::string doubleRule(int n) {
+  return repeatCharacter(n, '\xCD');
+}
+
+std::string columnRule(bool node) {
+  std::string rule = doubleRule(25) + "  " + doubleRule(6) + "  " + doubleRule(6) + "  ";
+  return node ? rule + doubleRule(4) + "  " + doubleRule(30) : rule + doubleRule(35);
+}
+
+}  // namespace
+
+BulletinVariant chooseVariant(const OutputFileEntry& entry) {
+  if (entry.codeFlag()) {
+    return entry.nodeFlag ? BulletinVariant::CodedNode : BulletinVariant::Coded;
+  }
+  return entry.nodeFlag ? BulletinVariant::PlainNode : BulletinVariant::Plain;
+}
+
+bool hasNodeColumn(BulletinVariant variant) {
+  return variant == BulletinVariant::PlainNode || variant == BulletinVariant::CodedNode;
+}
+
+int boxIndent(std::size_t bbsNameLength) {
+  // 62 - length is whole, so its half is a whole number or ends in .5.
+  long long twice = 62 - static_cast<long long>(bbsNameLength);
+  long long half = twice / 2;
+  if (twice % 2 != 0 && half % 2 != 0) ++half;
+  return static_cast<int>(half);
+}
+
+Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName) {
+  bool node = entry.nodeFlag;
+  auto indent = static_cast<std::size_t>(boxIndent(bbsName.size()));
+  std::string rule = repeatCharacter(static_cast<long long>(bbsName.size()) + 18, '\xC4');
+  Layout layout;
+  if (entry.clsFlag) layout.before.push_back({Part::ClearScreen, 0, {}, kColourInForce});
+  layout.before.push_back({Part::Blank, 0, {}, kColourInForce});
+  layout.before.push_back(
+      {Part::BoxTop, indent, {{kBoxColour, "\xDA" + rule + "\xBF"}}, kAfterBox});
+  layout.before.push_back({Part::BoxTitle,
+                           indent,
+                           {{kBoxColour, "\xB3 Last Callers to "},
+                            {kColourInForce, std::string(bbsName), true},
+                            {kColourInForce, " \xB3"}},
+                           kAfterBox});
+  layout.before.push_back(
+      {Part::BoxBottom, indent, {{kBoxColour, "\xC0" + rule + "\xD9"}}, kAfterBox});
+  layout.before.push_back({Part::Blank, 0, {}, kColourInForce});
+  layout.before.push_back({Part::Blank, 0, {}, kColourInForce});
+  layout.before.push_back({Part::Header,
+                           0,
+                           {{kHeaderColour, std::string(node ? kNodeHeader : kHeader)}},
+                           kColourInForce});
+  layout.before.push_back({Part::Rule, 0, {{kRuleColour, columnRule(node)}}, kColourInForce});
+  layout.callerAttribute = kCallerColour;
+  if (entry.pauseFlag) {
+    layout.after.push_back({Part::Blank, 0, {}, kColourInForce});
+    layout.after.push_back({Part::Pause, 0, {}, kColourInForce});
+  }
+  return layout;
+}
+
+}  // namespace vandrel
