@@ -2,12 +2,13 @@
 #include <cstdint>
 
 #include "config/configuration.hpp"
-#include "memory_files.hpp"
 #include "primitives/failure.hpp"
+#include "support/memory_files.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vandrel;
-  TextReader reader(std::make_unique<fuzzing::MemoryReadable>(data, size));
+  TextReader reader(
+      std::make_unique<testing::BytesFile>(std::string(reinterpret_cast<const char*>(data), size)));
   auto config = std::make_unique<Configuration>();
   try {
     readConfiguration(reader, *config);

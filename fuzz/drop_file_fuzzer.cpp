@@ -7,8 +7,8 @@
 #include "history/drop_file.hpp"
 #include "history/entries.hpp"
 #include "history/history_files.hpp"
-#include "memory_files.hpp"
 #include "primitives/failure.hpp"
+#include "support/memory_files.hpp"
 
 namespace {
 
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StillClock clock;
   HistoryEntries entries;
   try {
-    TextReader drop(std::make_unique<fuzzing::MemoryReadable>(data, size));
+    TextReader drop(std::make_unique<testing::BytesFile>(
+        std::string(reinterpret_cast<const char*>(data), size)));
     CallerRecord caller = readCallerLines(drop);
     checkCallerFilters(caller, *config);
     entries = formatHistoryEntries(caller, clock);
@@ -46,13 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   OutputFileEntry entry = config->outputFiles[1];
   for (bool node : {false, true}) {
     entry.nodeFlag = node;
-    TextReader copy(std::make_unique<fuzzing::MemoryReadable>(data, size));
+    TextReader copy(std::make_unique<testing::BytesFile>(
+        std::string(reinterpret_cast<const char*>(data), size)));
     std::string firstLine, secondLine;
     if (!copy.atEndOfFile()) {
       isRepeatCaller(copy, node ? entries.node : entries.plain, firstLine, secondLine);
     }
-    auto sink = std::make_unique<fuzzing::CountingWritable>();
-    TextWriter bulletin(std::move(sink));
+    std::string written;
+    TextWriter bulletin(std::make_unique<testing::KeptFile>(written));
     CallerLines callers{firstLine, secondLine, copy};
     LocalTime now = clock.now();
     writeBulletin(bulletin, BulletinInput{entry, "Fuzz", callers, now});

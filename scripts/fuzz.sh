@@ -7,11 +7,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANDREL_SANITIZE=ON -DVANDREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target config_fuzzer drop_file_fuzzer
-mkdir -p "$build/corpus/config" "$build/corpus/drop_file"
+cmake --build "$build" --target config_fuzzer drop_file_fuzzer outputs_fuzzer
+mkdir -p "$build/corpus/config" "$build/corpus/drop_file" "$build/corpus/outputs"
 find "$root/tests/golden" "$root/examples" -iname '*.cfg' -exec cp {} "$build/corpus/config/" \;
 cp "$root"/tests/fixtures/doorsys/*.sys "$build/corpus/drop_file/"
-for fuzzer in config drop_file; do
+for history in "$root"/tests/golden/*/before/KELVORIN.[12]; do
+  { echo "The Harbour Light"; cat "$history"; } >"$build/corpus/outputs/$(basename "$(dirname "$(dirname "$history")")")-$(basename "$history")"
+done
+for fuzzer in config drop_file outputs; do
   echo "== ${fuzzer}_fuzzer for ${seconds}s"
   "$build/${fuzzer}_fuzzer" -max_total_time="$seconds" -max_len=100000 -print_final_stats=1 \
     "$build/corpus/$fuzzer" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true

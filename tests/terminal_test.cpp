@@ -300,6 +300,20 @@ TEST_F(Terminal, AnAnsiBulletinShowsItsLinesInTheirColours) {
   EXPECT_FALSE(rows[shownRow][0].bold);
 }
 
+TEST_F(Terminal, AnAnsiBulletinShowsTheBoardsCodesOfCallersAsTheirCharacters) {
+  const std::string hostile = "@HANGUP@ |12 %UN @EXEC:X@";
+  testing::writeFile(folder.file("KELVORIN.CFG"),
+                     "BBSNAME=Box |CL @CLS@\r\nOUTFILE=B.ANS /ANSI\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Eve", hostile));
+  if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed";
+  ASSERT_EQ(testing::runVandrel(folder.path(), {}, "x", "2026-03-07 09:05:00").exitCode, 0);
+  start("iconv -f CP437 -t UTF-8 B.ANS; echo; echo shown; sleep 30");
+  std::string pane = waitFor("shown");
+  EXPECT_NE(pane.find("Last Callers to Box |CL @CLS@ │"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("Eve                         09:05   03-07  " + hostile), std::string::npos)
+      << pane;
+}
+
 TEST_F(Terminal, ARunInTheBackgroundIsNotStoppedAndEnds) {
   testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));

@@ -63,13 +63,6 @@ std::vector<std::string> scratchFiles(const std::string& folder) {
   return found;
 }
 
-std::size_t BytesFile::read(char* buffer, std::size_t size) {
-  std::size_t n = std::min({size, piece_, bytes_.size() - at_});
-  std::memcpy(buffer, bytes_.data() + at_, n);
-  at_ += n;
-  return n;
-}
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

@@ -12,6 +12,7 @@
 #include "primitives/clock.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
+#include "support/memory_files.hpp"
 
 namespace vandrel::testing {
 
@@ -25,19 +26,6 @@ std::vector<std::string> scratchFiles(const std::string& folder);
 bool contains(const std::string& text, const std::string& part);
 // Lines joined with CR LF, each line ended by one.
 std::string crlf(const std::vector<std::string>& lines);
-
-// Bytes served as a readable file, at most piece bytes a read, so that lines cross refills.
-class BytesFile : public ReadableFile {
- public:
-  explicit BytesFile(std::string bytes, std::size_t piece = std::string::npos)
-      : bytes_(std::move(bytes)), piece_(piece) {}
-  std::size_t read(char* buffer, std::size_t size) override;
-
- private:
-  std::string bytes_;
-  std::size_t piece_;
-  std::size_t at_ = 0;
-};
 
 // A fresh folder that is removed again, with the process's current folder inside it meanwhile.
 class TempFolder {
