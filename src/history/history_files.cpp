@@ -9,14 +9,6 @@ namespace vandrel {
 
 namespace {
 
-std::string historyName(const std::string& folder, HistoryPair pair) {
-  return inFolder(folder, pair == HistoryPair::Plain ? kHistoryFile1 : kHistoryFile2);
-}
-
-std::string workingCopyName(const std::string& folder, HistoryPair pair) {
-  return inFolder(folder, pair == HistoryPair::Plain ? kWorkingCopy1 : kWorkingCopy2);
-}
-
 // Whether the file is this run's working copy, as far as the file system can tell.
 bool isOwn(const WorkingCopy& made, const std::optional<FileIdentity>& found) {
   return !made.identity || found == made.identity;
@@ -24,16 +16,15 @@ bool isOwn(const WorkingCopy& made, const std::optional<FileIdentity>& found) {
 
 }  // namespace
 
-TextWriter startWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
+TextWriter startWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair,
                             WorkingCopy& made) {
-  TextWriter copy(fileSystem.createForWriting(workingCopyName(folder, pair)));
+  TextWriter copy(fileSystem.createForWriting(files.workingCopy(pair)));
   made = WorkingCopy{true, copy.identity()};
   return copy;
 }
 
-TextReader openPreviousHistory(FileSystem& fileSystem, const std::string& folder,
-                               HistoryPair pair) {
-  return TextReader(fileSystem.openForReading(historyName(folder, pair)));
+TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair) {
+  return TextReader(fileSystem.openForReading(files.history(pair)));
 }
 
 std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines) {
@@ -54,23 +45,23 @@ bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::s
   return firstCharacters(secondLine, 24) == firstCharacters(newEntry, 24);
 }
 
-void commitWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
+void commitWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair,
                        bool keepHistory, std::optional<TextWriter>& copy, const WorkingCopy& made) {
-  std::string name = workingCopyName(folder, pair);
+  const std::string& name = files.workingCopy(pair);
   // Still open, the run's own file cannot have been replaced by another with the same number.
   if (!isOwn(made, fileSystem.identityOf(name))) fail(FailureNumber::FileNotFound);
   closeFile(copy);
   if (keepHistory) {
     fileSystem.deleteFile(name);
   } else {
-    fileSystem.moveOver(name, historyName(folder, pair));
+    fileSystem.moveOver(name, files.history(pair));
   }
 }
 
-void discardWorkingCopies(FileSystem& fileSystem, const std::string& folder,
-                          const WorkingCopy& plain, const WorkingCopy& node) {
+void discardWorkingCopies(FileSystem& fileSystem, const BoardFiles& files, const WorkingCopy& plain,
+                          const WorkingCopy& node) {
   for (auto [pair, made] : {std::pair{HistoryPair::Plain, &plain}, {HistoryPair::Node, &node}}) {
-    std::string copy = workingCopyName(folder, pair);
+    const std::string& copy = files.workingCopy(pair);
     if (made->made && !isOwn(*made, fileSystem.identityOf(copy))) continue;  // another run's
     deleteIfExists(fileSystem, copy);
   }

@@ -4,22 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "history/board_files.hpp"
 #include "history/entries.hpp"
 #include "primitives/file_system.hpp"
 #include "primitives/text_file.hpp"
 
-// The history files and their working copies, all in one folder: the run's own, or the folder
-// that HISTORYDIR= names for every node. A run starts the working copies, reopens them for the
-// bulletins, and then commits or discards them.
+// The history files and their working copies (history/board_files.hpp). A run starts the working
+// copies, reads them back for the bulletins, and then commits or discards them.
 namespace vandrel {
-
-inline constexpr std::string_view kHistoryFile1 = "KELVORIN.1";  // plain entries, newest first
-inline constexpr std::string_view kHistoryFile2 = "KELVORIN.2";  // node entries, newest first
-inline constexpr std::string_view kWorkingCopy1 = "KELVORIN.TP1";
-inline constexpr std::string_view kWorkingCopy2 = "KELVORIN.TP2";
-
-// Which of the two history files: 1 for the plain entries, 2 for the node entries.
-enum class HistoryPair { Plain = 1, Node = 2 };
 
 // A working copy this run has made, and which file it is: a run reads back, commits and deletes
 // only the file it wrote itself, never whatever another run put at the name.
@@ -30,11 +22,11 @@ struct WorkingCopy {
 
 // Creates the working copy of the pair, empty; made tells which file it is. It stays open until it
 // is committed or discarded, so that its file is never taken for another.
-TextWriter startWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
+TextWriter startWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair,
                             WorkingCopy& made);
 
 // Opens the previous history file of the pair for reading; a missing one fails with 53.
-TextReader openPreviousHistory(FileSystem& fileSystem, const std::string& folder, HistoryPair pair);
+TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair);
 
 // The next entry of the previous history to carry into the working copy, which holds lines
 // lines so far, or nothing once it holds numKeep lines or the history is at its end; numKeep 0,
@@ -54,12 +46,12 @@ bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::s
 // Closes the working copy, which is made durable and takes its history file's place in one step,
 // so the history holds its old or its new content at every instant; a history kept as it was only
 // loses its working copy. A file at its name that is not the one this run made fails with 53.
-void commitWorkingCopy(FileSystem& fileSystem, const std::string& folder, HistoryPair pair,
+void commitWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair,
                        bool keepHistory, std::optional<TextWriter>& copy, const WorkingCopy& made);
 
 // Deletes the working copies that are there, before they are closed: the ones this run made, or,
 // before it made any, those an earlier run left.
-void discardWorkingCopies(FileSystem& fileSystem, const std::string& folder,
-                          const WorkingCopy& plain, const WorkingCopy& node);
+void discardWorkingCopies(FileSystem& fileSystem, const BoardFiles& files, const WorkingCopy& plain,
+                          const WorkingCopy& node);
 
 }  // namespace vandrel

@@ -65,7 +65,7 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
 
 // A bulletin built on a history that could not be read keeps what it holds.
 bool builtOnUnreadableHistory(const Run& run, BulletinVariant variant) {
-  return hasNodeColumn(variant) ? run.unreadableHistory2 : run.unreadableHistory1;
+  return run.history.unreadable(hasNodeColumn(variant) ? HistoryPair::Node : HistoryPair::Plain);
 }
 
 // The repeat-caller check, the bulletin and its RIP scene; Stop when the run ended on the way.
@@ -80,7 +80,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
     TextReader& copy = workingCopyOf(run, variant);
     repeat = isRepeatCaller(copy, newEntryOf(run, variant), firstLine, secondLine);
   };
-  if (!run.historyMissing && runStep(run, checkZone, checkRepeat) == Next::Stop) {
+  if (!run.history.missing && runStep(run, checkZone, checkRepeat) == Next::Stop) {
     return Next::Stop;
   }
   if (repeat) {

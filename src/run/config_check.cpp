@@ -144,7 +144,7 @@ void checkFolder(FileSystem& fileSystem, const std::string& name, const std::str
 // The lock: one that the file system keeps within each mount, and one another run holds now.
 void checkLock(FileSystem& fileSystem, const Configuration& config, int historyDirLine,
                std::vector<Finding>& findings) {
-  std::string lock = inFolder(config.historyDir, kLockFile);
+  std::string lock = boardFilesIn(config.historyDir).lock;
   std::string type = fileSystem.fileSystemTypeOf(lock);
   if (keepsLocksToItself(type)) {
     findings.push_back(
@@ -234,11 +234,12 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
     findings.push_back({0, "and " + std::to_string(read.notesLeftOut) + " more", true});
   }
   if (!config.historyDir.empty()) {
-    checkFolder(fileSystem, inFolder(config.historyDir, kHistoryFile1),
-                "the histories (HISTORYDIR=)", historyDirLine, findings);
+    checkFolder(fileSystem, boardFilesIn(config.historyDir).history1, "the histories (HISTORYDIR=)",
+                historyDirLine, findings);
   }
   checkLock(fileSystem, config, historyDirLine, findings);
-  std::vector<std::string> own = ownFilePlaces(fileSystem, config.historyDir, configName);
+  std::vector<std::string> own =
+      ownFilePlaces(fileSystem, boardFilesIn(config.historyDir), configName);
   for (int k = 1; k <= config.outputFileCount; ++k) {
     const OutputFileEntry& bulletin = config.outputFiles[static_cast<std::size_t>(k)];
     if (bulletin.fileName.empty()) continue;

@@ -13,8 +13,8 @@ namespace vandrel {
 
 namespace {
 
-void appendTo(Run& run, const std::string& folder, FailureNumber number) {
-  TextWriter log(run.platform.fileSystem.openForAppending(inFolder(folder, kErrorLog)));
+void appendTo(Run& run, const BoardFiles& board, FailureNumber number) {
+  TextWriter log(run.platform.fileSystem.openForAppending(board.log));
   log.writeTextLine(errorLine(number, run.platform.clock));
   log.close();  // the line goes to the file in one write
 }
@@ -23,14 +23,14 @@ void appendTo(Run& run, const std::string& folder, FailureNumber number) {
 // away), to the log of the run's own folder, so that every failure leaves a line somewhere.
 void appendToErrorLog(Run& run, FailureNumber number) {
   try {
-    appendTo(run, run.historyFolder, number);
+    appendTo(run, run.board, number);
   } catch (const Failure&) {
-    if (run.historyFolder.empty()) throw;
-    appendTo(run, "", number);
+    if (run.board.folder.empty()) throw;
+    appendTo(run, boardFilesIn(""), number);
   }
 }
 
-// The route of the failed step's zone; yes when the run goes on.
+// The route of the failed step's zone, and how the run goes on.
 Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
   Console& console = run.platform.console;
   switch (zone) {
@@ -40,19 +40,21 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
     case TrapZone::DropFileMissing:
       console.printLine(kNoDropFile);
       return Next::Stop;
-    case TrapZone::HistoryMissing:
-      run.historyMissing = true;
-      if (number == FailureNumber::FileNotFound) return Next::GoOn;  // the first run
+    case TrapZone::HistoryMissing: {
+      HistoryState& history = run.history;
+      history.missing = true;
+      if (number == FailureNumber::FileNotFound) return Next::GivenUp;  // the first run
       // There but unreadable: shown and logged; the other history and its bulletins go on.
-      (run.historyBeingRead == HistoryPair::Plain ? run.unreadableHistory1
-                                                  : run.unreadableHistory2) = true;
+      (history.beingRead == HistoryPair::Plain ? history.unreadable1 : history.unreadable2) = true;
       console.printLine(errorLine(number, run.platform.clock));
       appendToErrorLog(run, number);
-      return Next::GoOn;
+      return Next::GivenUp;
+    }
     case TrapZone::BadFileName: {
       console.moveCursor(kBadFileName.row, kBadFileName.column);
       console.printLine(std::string(kBadFileName.text) + toCp437(run.bulletinName) + "!!");
-      discardWorkingCopies(run.platform.fileSystem, run.historyFolder, run.plainCopy, run.nodeCopy);
+      discardWorkingCopies(run.platform.fileSystem, run.board, run.history.plainCopy,
+                           run.history.nodeCopy);
       // Then the files still open; the bulletin being written never took the old one's place.
       closeAllFiles(run.files);
       return Next::Stop;

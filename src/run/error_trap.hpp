@@ -9,18 +9,20 @@
 
 namespace vandrel {
 
-// Whether the run goes on after a step.
-enum class Next { GoOn, Stop };
+// What the run does after a step: go on; go on without what the step was doing, which the trap
+// has given up (a history that cannot be read); or stop.
+enum class Next { GoOn, GivenUp, Stop };
 
 // "Error  53  occurred at hh:mm:ss on mm-dd-yyyy!!", with a fresh reading of the clock.
 std::string errorLine(FailureNumber number, Clock& clock);
 
-// The error trap: takes the route of the zone for the failure being handled, and says whether
-// the run goes on.
+// The error trap: takes the route of the zone for the failure being handled, and says how the
+// run goes on.
 Next trapFailure(Run& run, TrapZone zone, std::exception_ptr failure);
 
 // Runs one step, which returns Next or, when it never ends the run by itself, nothing. A failure
-// goes to the error trap, whose route decides whether the run goes on; run.trapped records it.
+// goes to the error trap, whose answer is the step's; run.trapped records it for those who
+// watch the run.
 template <typename Step>
 Next runStep(Run& run, TrapZone zone, Step&& step) {
   try {

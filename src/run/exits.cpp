@@ -18,10 +18,9 @@ void exitUnchanged(Run& run, std::string_view reason) {
   console.moveCursor(kReason.row, column < 1 ? 1 : column);
   console.setColour(kReason.foreground, kBlue);
   console.printLine(reason);
-  discardWorkingCopies(run.platform.fileSystem, run.historyFolder, run.plainCopy, run.nodeCopy);
-  closeAllFiles(run.files);
-  run.platform.fileSystem.flushFolders();
-  run.folderLock.reset();
+  discardWorkingCopies(run.platform.fileSystem, run.board, run.history.plainCopy,
+                       run.history.nodeCopy);
+  closeUp(run);
   pauseBeforeExit(run);
 }
 
@@ -36,16 +35,15 @@ void commitRun(Run& run) {
   // A lock file removed or replaced while this run held it lets another run work beside it:
   // nothing is committed under a lock that is no longer the board's.
   if (run.folderLock && !run.folderLock->stillHeld()) fail(FailureNumber::DeviceIo);
-  const std::string& folder = run.historyFolder;
-  commitWorkingCopy(fileSystem, folder, HistoryPair::Plain, run.unreadableHistory1,
-                    run.files.workingCopy1, run.plainCopy);
+  const HistoryState& history = run.history;
+  commitWorkingCopy(fileSystem, run.board, HistoryPair::Plain, history.unreadable1,
+                    run.files.workingCopy1, history.plainCopy);
   console.moveCursor(kBelowFrameRow, 1);
-  commitWorkingCopy(fileSystem, folder, HistoryPair::Node, run.unreadableHistory2,
-                    run.files.workingCopy2, run.nodeCopy);
+  commitWorkingCopy(fileSystem, run.board, HistoryPair::Node, history.unreadable2,
+                    run.files.workingCopy2, history.nodeCopy);
   // Every bulletin and history is in its folder for good before the run says so.
-  fileSystem.flushFolders();
-  run.folderLock.reset();
-  bool whole = !run.unreadableHistory1 && !run.unreadableHistory2;
+  closeUp(run);
+  bool whole = !history.unreadable1 && !history.unreadable2;
   showScreenText(console, whole ? kAllDone : kNotAllDone);
   console.moveCursor(kBelowFrameRow, 1);
   pauseBeforeExit(run);
@@ -55,6 +53,12 @@ void pauseBeforeExit(Run& run) {
   run.platform.keyPress.waitForKey(std::chrono::seconds(1));
 }
 
+void closeUp(Run& run) {
+  closeAllFiles(run.files);
+  run.platform.fileSystem.flushFolders();
+  run.folderLock.reset();
+}
+
 void endRun(Run& run) {
   try {
     // A failure with the scene leaves the bulletin its text, as it was written.
@@ -62,9 +66,7 @@ void endRun(Run& run) {
   } catch (const Failure&) {
     // The old bulletin stays whole; the run has reported its failure already.
   }
-  closeAllFiles(run.files);
-  run.platform.fileSystem.flushFolders();
-  run.folderLock.reset();
+  closeUp(run);
   run.platform.console.endScreen();
 }
 

@@ -16,7 +16,11 @@ void commitRun(Run& run);
 // Waits one second; a key press ends the wait at once.
 void pauseBeforeExit(Run& run);
 
-// Closes every open file and gives the terminal back its own colours.
+// Closes every open file, makes what the run changed durable in its folders and gives up the
+// lock: the close-up of every way out of the run.
+void closeUp(Run& run);
+
+// Closes up and gives the terminal back its own colours.
 void endRun(Run& run);
 
 }  // namespace vandrel

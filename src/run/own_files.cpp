@@ -5,18 +5,19 @@
 
 #include "bulletin/rip_scene.hpp"
 #include "history/drop_file.hpp"
-#include "history/history_files.hpp"
-#include "run/run_state.hpp"
 
 namespace vandrel {
 
-std::vector<std::string> ownFilePlaces(FileSystem& fileSystem, const std::string& historyFolder,
+std::vector<std::string> ownFilePlaces(FileSystem& fileSystem, const BoardFiles& board,
                                        const std::string& configFileName) {
-  const std::string& folder = historyFolder;
-  const std::string ownFiles[] = {inFolder(folder, kHistoryFile1), inFolder(folder, kHistoryFile2),
-                                  inFolder(folder, kWorkingCopy1), inFolder(folder, kWorkingCopy2),
-                                  inFolder(folder, kErrorLog),     inFolder(folder, kLockFile),
-                                  std::string(kDropFileName),      configFileName,
+  const std::string ownFiles[] = {board.history1,
+                                  board.history2,
+                                  board.workingCopy1,
+                                  board.workingCopy2,
+                                  board.log,
+                                  board.lock,
+                                  std::string(kDropFileName),
+                                  configFileName,
                                   std::string(kSceneFile)};
   std::vector<std::string> places;
   for (const std::string& own : ownFiles) {

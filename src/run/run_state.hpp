@@ -32,8 +32,24 @@ struct TrappedFailure {
   FailureNumber number;
 };
 
-inline constexpr const char* kLockFile = "KELVORIN.LCK";
-inline constexpr const char* kErrorLog = "KELVORIN.ERR";
+// What the run knows of the histories: what the history phase made and what the error trap
+// learned while it read them.
+struct HistoryState {
+  bool missing = false;  // a previous history could not be read: no repeat-caller check
+  // The history being read while the working copies are built.
+  HistoryPair beingRead = HistoryPair::Plain;
+  // A history that is there but could not be read keeps its content, and so do the bulletins
+  // built on it.
+  bool unreadable1 = false;
+  bool unreadable2 = false;
+  // The working copies this run made.
+  WorkingCopy plainCopy;
+  WorkingCopy nodeCopy;
+
+  bool unreadable(HistoryPair pair) const {
+    return pair == HistoryPair::Plain ? unreadable1 : unreadable2;
+  }
+};
 
 // The outside world as one run reaches it.
 struct Platform {
@@ -49,29 +65,20 @@ struct Run {
 
   Platform platform;
   std::string configFileName;
-  // Where the histories, their working copies, the lock and the log are: the run's own folder
-  // until the configuration has been read whole, then the folder HISTORYDIR= names, if any.
-  std::string historyFolder;
+  // The histories, their working copies, the lock and the log: in the run's own folder until
+  // the configuration has been read whole, then in the folder HISTORYDIR= names, if any.
+  BoardFiles board = boardFilesIn("");
   std::string writingStatus;
   // The bulletin the bulletin phase is at, as the bad-file-name route names it.
   std::string bulletinName;
-  bool historyMissing = false;  // set once a previous history could not be read
   int outputFileIndex = 0;
   Configuration config;
   CallerRecord caller;
   HistoryEntries entries;
+  HistoryState history;
   OpenFiles files;
   // A RIP bulletin's whole text, written beside its place, waiting for its scene in front.
   std::optional<TextWriter> ripText;
-  // The history file being read while the working copies are built.
-  HistoryPair historyBeingRead = HistoryPair::Plain;
-  // A history file that is there but could not be read keeps its content, and so do the
-  // bulletins built on it.
-  bool unreadableHistory1 = false;
-  bool unreadableHistory2 = false;
-  // The working copies this run made.
-  WorkingCopy plainCopy;
-  WorkingCopy nodeCopy;
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};

@@ -25,7 +25,7 @@ namespace {
 // A bulletin named like one of the run's own files would destroy it.
 void refuseBulletinsOverOwnFiles(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
-  std::vector<std::string> own = ownFilePlaces(fileSystem, run.historyFolder, run.configFileName);
+  std::vector<std::string> own = ownFilePlaces(fileSystem, run.board, run.configFileName);
   for (int k = 1; k <= run.config.outputFileCount; ++k) {
     const std::string& name = run.config.outputFiles[static_cast<std::size_t>(k)].fileName;
     if (namesOwnFile(fileSystem, own, name)) {
@@ -43,7 +43,7 @@ void requireHistoryFolder(Run& run) {
   if (folder.empty()) return;
   Console& console = run.platform.console;
   std::string shown = toCp437(folder);
-  switch (run.platform.fileSystem.folderOf(inFolder(folder, kHistoryFile1))) {
+  switch (run.platform.fileSystem.folderOf(boardFilesIn(folder).history1)) {
     case FolderState::Missing:
       showScreenText(console, kNoHistoryFolder, fitInFrame(shown, textEnd(kNoHistoryFolder)));
       fail(FailureNumber::PathNotFound);
@@ -61,7 +61,7 @@ Next readConfigurationPhase(Run& run) {
   switch (read.end) {
     case ConfigurationEnd::Complete:
       requireHistoryFolder(run);
-      run.historyFolder = run.config.historyDir;
+      run.board = boardFilesIn(run.config.historyDir);
       refuseBulletinsOverOwnFiles(run);
       return Next::GoOn;
     case ConfigurationEnd::NoOutputFile:
@@ -76,8 +76,10 @@ Next readConfigurationPhase(Run& run) {
 }
 
 Next readCallerPhase(Run& run) {
-  run.folderLock =
-      run.platform.fileSystem.lockFile(inFolder(run.historyFolder, kLockFile), run.lockWait);
+  run.outputFileIndex = 1;
+  showScreenText(run.platform.console, kConfigRead);
+  showScreenText(run.platform.console, kReadingCaller);
+  run.folderLock = run.platform.fileSystem.lockFile(run.board.lock, run.lockWait);
   run.caller = readDropFile(run.platform.fileSystem);
   closeAllFiles(run.files);  // the configuration is read
   if (auto reason = checkCallerFilters(run.caller, run.config)) {
@@ -87,38 +89,49 @@ Next readCallerPhase(Run& run) {
   return Next::GoOn;
 }
 
-void runSequence(Run& run, std::string_view commandTail) {
-  Platform& platform = run.platform;
-  if (runStep(run, TrapZone::Logged, [&] {
-        run.configFileName = configFileNameFrom(commandTail);
-        run.outputFileIndex = 0;
-      }) == Next::Stop) {
-    return;
-  }
-  if (runStep(run, TrapZone::ConfigurationMissing, [&] {
-        run.files.configFile.emplace(platform.fileSystem.openForReading(run.configFileName));
-      }) == Next::Stop) {
-    return;
-  }
-  if (runStep(run, TrapZone::DropFileMissing, [&] {
-        platform.fileSystem.openForReading(std::string(kDropFileName));
-        setUpScreen(platform.console);
-      }) == Next::Stop) {
-    return;
-  }
-  if (runStep(run, TrapZone::Logged, [&] { return readConfigurationPhase(run); }) == Next::Stop) {
-    return;
-  }
-  if (runStep(run, TrapZone::Logged, [&] {
-        run.outputFileIndex = 1;
-        showScreenText(platform.console, kConfigRead);
-        showScreenText(platform.console, kReadingCaller);
-        return readCallerPhase(run);
-      }) == Next::Stop) {
-    return;
-  }
-  if (buildWorkingCopies(run) == Next::Stop) return;
+Next openConfiguration(Run& run) {
+  run.files.configFile.emplace(run.platform.fileSystem.openForReading(run.configFileName));
+  return Next::GoOn;
+}
+
+// The drop file can be read before anything is shown: without it the screen stays as it was.
+Next checkDropFileAndSetUpScreen(Run& run) {
+  run.platform.fileSystem.openForReading(std::string(kDropFileName));
+  setUpScreen(run.platform.console);
+  return Next::GoOn;
+}
+
+Next buildHistories(Run& run) {
+  return buildWorkingCopies(run);
+}
+
+Next writeAllBulletins(Run& run) {
   writeBulletins(run);
+  return Next::Stop;
+}
+
+// The run, step by step, each in the zone that decides the trap's route when it fails. The
+// history and bulletin phases have steps of their own inside, each with its own zone.
+struct RunStep {
+  TrapZone zone;
+  Next (*step)(Run&);
+};
+
+constexpr RunStep kRunSteps[] = {
+    {TrapZone::ConfigurationMissing, openConfiguration},
+    {TrapZone::DropFileMissing, checkDropFileAndSetUpScreen},
+    {TrapZone::Logged, readConfigurationPhase},
+    {TrapZone::Logged, readCallerPhase},
+    {TrapZone::Logged, buildHistories},
+    {TrapZone::Logged, writeAllBulletins},
+};
+
+void runSequence(Run& run, std::string_view commandTail) {
+  run.configFileName = configFileNameFrom(commandTail);
+  run.outputFileIndex = 0;
+  for (const RunStep& row : kRunSteps) {
+    if (runStep(run, row.zone, [&] { return row.step(run); }) != Next::GoOn) return;
+  }
 }
 
 }  // namespace
