@@ -1,5 +1,9 @@
 #include "primitives/clock.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -32,11 +36,11 @@ class RealClock : public Clock {
     LocalTime time{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,          parts.tm_hour,
                    parts.tm_min,         parts.tm_sec,     static_cast<int>(micro)};
 #ifdef _WIN32
-    long offset = 0;
-    _get_timezone(&offset);  // seconds west of UTC, without daylight saving time
-    long dst = 0;
-    if (parts.tm_isdst > 0) _get_dstbias(&dst);
-    time.utcOffsetMinutes = static_cast<int>(-(offset + dst) / 60);
+    TIME_ZONE_INFORMATION zone;
+    DWORD which = ::GetTimeZoneInformation(&zone);  // UTC is the local time plus the bias
+    LONG bias =
+        zone.Bias + (which == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias);
+    time.utcOffsetMinutes = static_cast<int>(-bias);
 #else
     time.utcOffsetMinutes = static_cast<int>(parts.tm_gmtoff / 60);
 #endif

@@ -47,12 +47,19 @@ class WritableFile {
 };
 
 // A file written beside the one it replaces, under a name no other run uses, that takes that
-// file's place in one step when it is closed: a reader sees the old file or the new one, never
-// part of it. Destroyed before it is closed, it is removed again and the old file stays. The new
-// file keeps the mode of the one it replaces and, where the process may set them, its owner and
-// group; a file that was not there gets the mode the umask gives and its folder's owner and group.
-// A target that is no file on a disk (a device, a FIFO) is written in place where allowed.
-class FileReplacement : public WritableFile {};
+// file's place in one step when it is committed: a reader sees the old file or the new one, never
+// part of it. Destroyed before it has taken its place, it is removed again and the old file stays.
+// The new file keeps the mode of the one it replaces and, where the process may set them, its
+// owner and group; a file that was not there gets the mode the umask gives and its folder's owner
+// and group. A target that is no file on a disk (a device, a FIFO) is written in place where
+// allowed.
+class FileReplacement : public WritableFile {
+ public:
+  // Makes the new content durable and puts it in the file's place; closing a replacement commits
+  // it.
+  virtual void commit() = 0;
+  void close() override { commit(); }
+};
 
 // Whether a replacement may write the target itself when it cannot take the target's place.
 enum class InPlace {

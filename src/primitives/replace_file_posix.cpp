@@ -121,13 +121,9 @@ void refuseUnwritable(const std::string& target) {
   }
 }
 
-// Puts the closed scratch file in the target's place; it is gone either way.
+// Puts the closed scratch file in the target's place.
 void renameInto(const std::string& scratch, const std::string& target, FolderFlushes& flushes) {
-  if (::rename(scratch.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    ::unlink(scratch.c_str());
-    failWithErrno(error, target);
-  }
+  if (::rename(scratch.c_str(), target.c_str()) != 0) failFromErrno(target);
   flushes.note(target);
 }
 
@@ -162,7 +158,7 @@ class ScratchReplacement : public FileReplacement {
     if (::fsync(fd_) != 0) failFromErrno(scratch_);
   }
 
-  void close() override {
+  void commit() override {
     // Bytes that could not be written leave a text with a gap: it never takes the file's place.
     if (lost_) fail(*lost_);
     takeAttributes(fd_, scratch_, target_);
@@ -170,8 +166,8 @@ class ScratchReplacement : public FileReplacement {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) failFromErrno(scratch_);
-    done_ = true;
     renameInto(scratch_, target_, flushes_);
+    done_ = true;  // in its place: nothing is left to remove
     forgetScratchFile(noted_);
     noted_ = -1;
   }
@@ -205,7 +201,7 @@ class InPlaceReplacement : public FileReplacement {
 
   void sync() override {}  // a device or FIFO keeps nothing to flush
 
-  void close() override {
+  void commit() override {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) failFromErrno(path_);
@@ -297,7 +293,7 @@ void moveOverPath(const std::string& from, const std::string& to, FolderFlushes&
       if (got == 0) break;
       copy->write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
-    copy->close();
+    copy->commit();
   }
   ::unlink(from.c_str());
 }

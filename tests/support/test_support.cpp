@@ -124,7 +124,7 @@ class FaultyWritable : public FileReplacement {
     owner_.check(FileOperation::Sync, name_);
     real_->sync();
   }
-  void close() override {
+  void commit() override {
     owner_.check(FileOperation::Close, name_);
     real_->close();
   }

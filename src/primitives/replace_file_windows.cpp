@@ -1,0 +1,238 @@
+// Replacing a file in one step on Windows: the new content is written beside the file under a
+// name of its own, made durable and moved over it; a file another program holds open (a board
+// showing a bulletin to a caller) is rewritten in place where that is allowed.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "primitives/failure.hpp"
+#include "primitives/file_calls_windows.hpp"
+#include "primitives/file_system.hpp"
+
+namespace vandrel {
+
+namespace {
+
+// Copies source over target in place, for a target that another program holds open. A read or a
+// write that fails fails the copy; source is gone either way.
+void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
+  struct RemovesSource {
+    const std::wstring& source;
+    ~RemovesSource() { ::DeleteFileW(source.c_str()); }
+  } removesSource{source};
+  HANDLE from = openChecked(source, GENERIC_READ, OPEN_EXISTING);
+  HANDLE to = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (to == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    ::CloseHandle(from);
+    fail(failureFromError(error));
+  }
+  std::vector<char> buffer(64 * 1024);
+  bool ok = ::SetEndOfFile(to);
+  while (ok) {
+    DWORD got = 0;
+    ok = ::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
+    if (!ok || got == 0) break;
+    DWORD put = 0;
+    ok = ::WriteFile(to, buffer.data(), got, &put, nullptr) && put == got;
+  }
+  ok = ok && ::FlushFileBuffers(to);
+  DWORD error = ::GetLastError();
+  ::CloseHandle(from);
+  ::CloseHandle(to);
+  if (!ok) fail(failureFromError(error));
+}
+
+// A name beside target that no other run uses: this process's id, a count and the clock.
+std::wstring scratchNameBeside(const std::wstring& target) {
+  static unsigned count = 0;
+  unsigned number = ++count;
+  wchar_t tag[64];
+  ::swprintf(tag, 64, L".%lx-%x-%08llx.TMP", ::GetCurrentProcessId(), number,
+             static_cast<unsigned long long>(::GetTickCount64() ^ (number * 2654435761u)));
+  return target + tag;
+}
+
+// Puts source in target's place; a target still held open is rewritten in place where that is
+// allowed. Source is gone either way.
+void moveInto(const std::wstring& source, const std::wstring& target, InPlace inPlace) {
+  DWORD error = isReadOnly(target) ? ERROR_ACCESS_DENIED : moveWaiting(source, target);
+  if (error == 0) return;
+  bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+  if (inPlace == InPlace::WhenNeeded && held && !isReadOnly(target)) {
+    rewriteInPlace(source, target);
+    return;
+  }
+  fail(failureFromError(error));
+}
+
+class WindowsReplacement : public FileReplacement {
+ public:
+  WindowsReplacement(HANDLE file, std::wstring scratch, std::wstring target, InPlace inPlace)
+      : file_(file), scratch_(std::move(scratch)), target_(std::move(target)), inPlace_(inPlace) {}
+  ~WindowsReplacement() override {
+    if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+    if (!done_) ::DeleteFileW(scratch_.c_str());
+  }
+
+  void write(std::string_view bytes) override {
+    try {
+      writeAll(file_, bytes);
+    } catch (const Failure& failure) {
+      lost_ = failure.number;
+      throw;
+    }
+  }
+
+  void sync() override {
+    if (!::FlushFileBuffers(file_)) failFromLastError();
+  }
+
+  std::unique_ptr<ReadableFile> readWritten() override {
+    return std::make_unique<WindowsReadableFile>(
+        openChecked(scratch_, GENERIC_READ, OPEN_EXISTING));
+  }
+
+  void commit() override {
+    // Bytes that could not be written leave a text with a gap: it never takes the file's place.
+    if (lost_) fail(*lost_);
+    sync();
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(file)) failFromLastError();
+    moveInto(scratch_, target_, inPlace_);
+    done_ = true;  // in its place: nothing is left to remove
+  }
+
+  std::uint64_t openedLength() const override { return 0; }
+
+ private:
+  HANDLE file_;
+  std::wstring scratch_;
+  std::wstring target_;
+  InPlace inPlace_;
+  bool done_ = false;
+  std::optional<FailureNumber> lost_;
+};
+
+// A device (NUL, a printer) is written as it is: no file is ever put in its place.
+class DeviceReplacement : public FileReplacement {
+ public:
+  explicit DeviceReplacement(HANDLE file) : file_(file) {}
+  ~DeviceReplacement() override {
+    if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+  }
+  void write(std::string_view bytes) override { writeAll(file_, bytes); }
+  void sync() override {}
+  void commit() override {
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(file)) failFromLastError();
+  }
+  std::uint64_t openedLength() const override { return 0; }
+
+ private:
+  HANDLE file_;
+};
+
+bool isHex(std::wstring_view text) {
+  return !text.empty() && text.find_first_not_of(L"0123456789abcdef") == std::wstring_view::npos;
+}
+
+// Whether name is one that scratchNameBeside gives for base: base, ".", a process number, "-", a
+// count, "-", eight more digits and ".TMP", all in hexadecimal.
+bool isScratchNameOf(std::wstring_view name, std::wstring_view base) {
+  constexpr std::wstring_view kEnd = L".TMP";
+  if (name.size() < base.size() + 1 + kEnd.size() || name.substr(0, base.size()) != base ||
+      name[base.size()] != L'.' || name.substr(name.size() - kEnd.size()) != kEnd) {
+    return false;
+  }
+  std::wstring_view tag = name.substr(base.size() + 1, name.size() - base.size() - 1 - kEnd.size());
+  std::size_t first = tag.find(L'-'), second = tag.rfind(L'-');
+  if (first == std::wstring_view::npos || second == first) return false;
+  std::wstring_view last = tag.substr(second + 1);
+  return isHex(tag.substr(0, first)) && isHex(tag.substr(first + 1, second - first - 1)) &&
+         last.size() == 8 && isHex(last);
+}
+
+// Removes the scratch files beside target that a run killed outright, or a power cut, left: those
+// that have not changed for an hour, which no live run on any machine is still writing.
+void removeAbandonedScratchFiles(const std::wstring& target) {
+  std::size_t slash = target.find_last_of(L"\\/");
+  std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+  std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((target + L".*.TMP").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  constexpr ULONGLONG kHour = 3600ULL * 10000000ULL;  // in the 100 ns of a FILETIME
+  do {
+    bool file =
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    if (file && isScratchNameOf(found.cFileName, base) &&
+        ticks(now) - ticks(found.ftLastWriteTime) > kHour) {
+      ::DeleteFileW((folder + found.cFileName).c_str());
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+}  // namespace
+
+std::unique_ptr<FileReplacement> startReplacingWide(const std::wstring& target, InPlace inPlace) {
+  DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    fail(FailureNumber::PathFileAccess);
+  }
+  HANDLE existing = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing != INVALID_HANDLE_VALUE) {
+    bool disk = ::GetFileType(existing) == FILE_TYPE_DISK;
+    ::CloseHandle(existing);
+    if (!disk) {
+      if (inPlace == InPlace::Never) fail(FailureNumber::PathFileAccess);
+      HANDLE device = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (device == INVALID_HANDLE_VALUE) failFromLastError();
+      return std::make_unique<DeviceReplacement>(device);
+    }
+  }
+  removeAbandonedScratchFiles(target);
+  for (int attempt = 0;; ++attempt) {
+    std::wstring scratch = scratchNameBeside(target);
+    HANDLE file = createNew(scratch);
+    if (file != INVALID_HANDLE_VALUE) {
+      return std::make_unique<WindowsReplacement>(file, scratch, target, inPlace);
+    }
+    DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS || attempt == 100) {
+      // The target's own name says best why nothing can be made beside it.
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        fail(FailureNumber::PathNotFound);
+      }
+      fail(failureFromError(error));
+    }
+  }
+}
+
+void moveOverWide(const std::wstring& from, const std::wstring& to) {
+  if (isReadOnly(to)) fail(FailureNumber::PathFileAccess);
+  // Durable before it takes the old one's place.
+  HANDLE file = openChecked(from, GENERIC_WRITE, OPEN_EXISTING);
+  bool flushed = ::FlushFileBuffers(file);
+  DWORD flushError = ::GetLastError();
+  ::CloseHandle(file);
+  if (!flushed) fail(failureFromError(flushError));
+  // Never in place: a history holds its old content unless the new one takes its place whole.
+  DWORD error = moveWaiting(from, to);
+  if (error != 0) fail(failureFromError(error));
+}
+
+}  // namespace vandrel
