@@ -48,5 +48,5 @@ cmake --build "$tests" --parallel "$jobs" --target vandrel_tests
 # The killed runs and the tests of Linux files (FIFOs, a small tmpfs, another user, core files)
 # are for Linux: strace, mount and mkfifo reach no Windows program.
 ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" \
-  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine|HeldOpen|ErrorLog|Encodings)\.' \
+  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine|HeldOpen|ErrorLog|Encodings|DropFiles)\.' \
   -E 'KilledRuns|FullDisk|RunMayNot|NotFiles|NobodyReads|CoreDump|ThereButCannot' "$@"

@@ -255,7 +255,11 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
 
   fs::remove(folder.file("DOOR.SYS"));
   auto noCaller = vandrel({"--check"});
-  EXPECT_TRUE(contains(noCaller.output, "No DOOR.SYS in this folder: no caller to check.\n"));
+  EXPECT_TRUE(
+      contains(noCaller.output,
+               "No drop file in this folder (DOOR.SYS, DOOR32.SYS, CHAIN.TXT, DORINFOn.DEF, "
+               "SFDOORS.DAT or CALLINFO.BBS): no caller to check.\n"))
+      << noCaller.output;
   writeFile(folder.file("DOOR.SYS"), "too short\r\n");
   auto shortDropFile = vandrel({"--check"});
   EXPECT_EQ(shortDropFile.exitCode, 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "config/drop_file_formats.hpp"
 #include "config/list_values.hpp"
 #include "primitives/cp437.hpp"
 #include "primitives/failure.hpp"
@@ -13,7 +14,17 @@ namespace vandrel {
 
 namespace {
 
-enum class Key { BbsName, NumKeep, Exclude, Bypass, OutFile, HistoryDir };
+enum class Key {
+  BbsName,
+  NumKeep,
+  Exclude,
+  Bypass,
+  OutFile,
+  HistoryDir,
+  DropFile,
+  CallerName,
+  Node,
+};
 
 struct KeyPrefix {
   std::string_view prefix;
@@ -23,9 +34,11 @@ struct KeyPrefix {
 
 // Tested in this order; no prefix is the start of another.
 constexpr KeyPrefix kKeys[] = {
-    {"BBSNAME=", Key::BbsName, false}, {"NUMKEEP=", Key::NumKeep, false},
-    {"EXCLUDE=", Key::Exclude, true},  {"BYPASS=", Key::Bypass, true},
-    {"OUTFILE=", Key::OutFile, true},  {"HISTORYDIR=", Key::HistoryDir, true},
+    {"BBSNAME=", Key::BbsName, false},  {"NUMKEEP=", Key::NumKeep, false},
+    {"EXCLUDE=", Key::Exclude, true},   {"BYPASS=", Key::Bypass, true},
+    {"OUTFILE=", Key::OutFile, true},   {"HISTORYDIR=", Key::HistoryDir, true},
+    {"DROPFILE=", Key::DropFile, true}, {"CALLERNAME=", Key::CallerName, true},
+    {"NODE=", Key::Node, true},
 };
 
 constexpr std::size_t kBbsNameLength = 50;
@@ -123,6 +136,28 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       }
       break;
     }
+    case Key::DropFile: {
+      // A name as written; its format is known from it.
+      std::string name = trimSpaces(line.substr(key.prefix.size()));
+      if (!name.empty() && formatOf(name) == nullptr) {
+        notes.add(NoteKind::UnknownDropFile, name);
+        return false;
+      }
+      config.dropFile = name;
+      break;
+    }
+    case Key::CallerName: {
+      std::string value = upperAscii(trimSpaces(line.substr(key.prefix.size())));
+      if (value != "REAL" && value != "HANDLE") {
+        notes.add(NoteKind::UnknownCallerName, line.substr(key.prefix.size()));
+        return false;
+      }
+      config.callerName = value == "HANDLE" ? CallerName::Handle : CallerName::Real;
+      break;
+    }
+    case Key::Node:
+      config.node = trimSpaces(line.substr(key.prefix.size()));
+      break;
     case Key::HistoryDir:
       // A folder name as written, case and all; empty keeps the run's own folder.
       config.historyDir = trimSpaces(line.substr(key.prefix.size()));
@@ -181,6 +216,7 @@ void finish(Reading& reading) {
       entry.writtenName = fileNameFromCp437(entry.writtenName);
     }
     config.historyDir = fileNameFromCp437(config.historyDir);
+    config.dropFile = fileNameFromCp437(config.dropFile);
   }
   if (config.bbsName.size() > kBbsNameLength) {
     reading.notes(reading.bbsNameLine)

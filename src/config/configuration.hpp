@@ -34,6 +34,9 @@ struct OutputFileEntry {
   bool codeFlag() const { return language.has_value(); }
 };
 
+// Which of a caller's names a bulletin lists, where the drop file holds both.
+enum class CallerName { Real, Handle };
+
 struct Configuration {
   std::string bbsName;  // 0 to 50 characters, kept as written
   float numKeep = 0;    // 0: the file has no NUMKEEP line, and no limit is set
@@ -46,6 +49,11 @@ struct Configuration {
   // The folder of the histories, their working copies, the lock and the error log, shared by
   // every node that runs this configuration; empty for the run's own folder.
   std::string historyDir;
+  // The drop file to read, as written; empty to look for one in the run's folder.
+  std::string dropFile;
+  CallerName callerName = CallerName::Real;
+  // The node where the drop file has none.
+  std::string node;
 };
 
 // What the reader noticed in a line, for the configuration check to tell. Where a note is about a
@@ -59,6 +67,8 @@ enum class NoteKind {
   NumKeepNoNumber,     // a NUMKEEP= value that reads as no number: the value; a run stops there
   LongLine,            // a line over kLineLimit that needs the whole of it; a run stops there
   TooManyEntries,      // a 100th entry of a table: a run fails with 9
+  UnknownDropFile,     // a DROPFILE= whose name no drop-file format has: the name; a run stops
+  UnknownCallerName,   // a CALLERNAME= neither REAL nor HANDLE: the value; a run stops there
   BbsNameCut,          // a BBSNAME= over 50 characters: its length
   NumKeepCut,          // a NUMKEEP= over 10 characters: the value
   NameCut,             // an OUTFILE= name over 80 characters with no blank after it: the name

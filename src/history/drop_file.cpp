@@ -1,45 +1,140 @@
 #include "history/drop_file.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "primitives/cp437.hpp"
+#include "primitives/text.hpp"
 
 namespace vandrel {
 
 namespace {
 
-// The lines of DOOR.SYS that hold the caller, by their number; the others are read past.
-struct DropFileLine {
-  int number;
-  std::string CallerRecord::*field;
-};
+std::string_view baseName(std::string_view path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
-constexpr DropFileLine kDoorSysLines[] = {
-    {4, &CallerRecord::node},
-    {10, &CallerRecord::userName},
-    {11, &CallerRecord::callingFrom},
-    {15, &CallerRecord::securityLevel},
-};
+// The node a DORINFO file's name gives: a digit is that node (0 is node 10, as ENiGMA½ writes it),
+// a capital letter a node from 10 on (A is 10, as Synchronet and OpenDoors write it), a small
+// letter a node from 11 on (a is 11, as ENiGMA½ writes it), and two characters Synchronet's
+// hexadecimal from 16 on. DORINFO1.DEF, which most boards write for every node, gives none.
+std::optional<std::string> nodeOfName(std::string_view name, std::string_view pattern) {
+  std::size_t mark = pattern.find('?');
+  std::string_view node = name.substr(mark, name.size() - pattern.size() + 1);
+  if (node == "1") return std::nullopt;
+  if (node.size() == 2) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::size_t high = kHex.find(node[0]), low = kHex.find(node[1]);
+    if (high == std::string_view::npos || low == std::string_view::npos) return std::nullopt;
+    return std::to_string(high * 16 + low);
+  }
+  char c = node[0];
+  if (c == '0') return "10";
+  if (c >= '2' && c <= '9') return std::string(1, c);
+  if (c >= 'A' && c <= 'Z') return std::to_string(10 + (c - 'A'));
+  if (c >= 'a' && c <= 'z') return std::to_string(11 + (c - 'a'));
+  return std::nullopt;
+}
 
-constexpr int kDoorSysLastLine = 15;
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 }  // namespace
 
-CallerRecord readDropFile(FileSystem& fileSystem) {
-  TextReader dropFile(fileSystem.openForReading(std::string(kDropFileName)));
-  return readCallerLines(dropFile);
+std::optional<DropFile> findDropFile(FileSystem& fileSystem) {
+  // DOOR.SYS in any case, the exact spelling first, as every name is found.
+  if (fileSystem.fileExists(std::string(kDoorSys.name))) {
+    return DropFile{std::string(kDoorSys.name), &kDoorSys};
+  }
+  std::vector<std::string> names = fileSystem.filesIn("");
+  std::sort(names.begin(), names.end());
+  for (const DropFileFormat& format : kDropFileFormats) {
+    for (const std::string& name : names) {
+      if (fitsFormat(name, format)) return DropFile{name, &format};
+    }
+  }
+  return std::nullopt;
 }
 
-CallerRecord readCallerLines(TextReader& dropFile) {
-  CallerRecord caller;
-  for (int number = 1; number <= kDoorSysLastLine; ++number) {
-    // A view into the reader's buffer, which the reader wipes: the password of line 14 is never
-    // copied anywhere.
-    std::string_view text = dropFile.nextLine();
-    for (const DropFileLine& line : kDoorSysLines) {
-      // A board on Linux may write the drop file in UTF-8.
-      if (line.number == number) caller.*line.field = toCp437(text);
+std::optional<DropFile> dropFileOf(FileSystem& fileSystem, const Configuration& config) {
+  if (!config.dropFile.empty()) {
+    if (const DropFileFormat* format = formatOf(config.dropFile)) {
+      return DropFile{config.dropFile, format};
     }
+  }
+  return findDropFile(fileSystem);
+}
+
+DropFile chosenDropFile(const Configuration& config, const DropFile& found) {
+  const DropFileFormat* named = config.dropFile.empty() ? nullptr : formatOf(config.dropFile);
+  return named != nullptr ? DropFile{config.dropFile, named} : found;
+}
+
+std::string dropFileText(const DropFile& dropFile) {
+  if (baseName(dropFile.name) == dropFile.format->name) return dropFile.name;
+  std::string format(dropFile.format->name);
+  std::size_t mark = format.find('?');
+  if (mark != std::string::npos) format.replace(mark, 1, "n");
+  return dropFile.name + " (" + format + ")";
+}
+
+std::string dropFileNames() {
+  std::string names;
+  std::size_t count = std::size(kDropFileFormats);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name(kDropFileFormats[i].name);
+    std::size_t mark = name.find('?');
+    if (mark != std::string::npos) name.replace(mark, 1, "n");
+    names += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + name;
+  }
+  return names;
+}
+
+CallerRecord readDropFile(FileSystem& fileSystem, const DropFile& dropFile,
+                          const Configuration& config) {
+  TextReader file(fileSystem.openForReading(dropFile.name));
+  return readCallerLines(file, dropFile, config);
+}
+
+CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
+                             const Configuration& config) {
+  const DropFileFormat& format = *dropFile.format;
+  bool handle = config.callerName == CallerName::Handle;
+  int nameLine = handle ? format.handle : format.realName;
+  int otherName = handle ? format.realName : format.handle;
+  // DOOR.SYS as ever unless the handle is asked for: lines 1 to 15, line 10 the name.
+  bool doorSys = &format == &kDoorSys;
+  int last = std::max({format.lines, format.node, format.location, format.level, format.lastName,
+                       doorSys && !handle ? format.realName : std::max(nameLine, otherName)});
+  std::string name, second, other, node;
+  CallerRecord caller;
+  for (int number = 1; number <= last; ++number) {
+    if (number > format.lines && file.atEndOfFile()) break;
+    // A view into the reader's buffer, which the reader wipes: a password is never copied.
+    std::string_view text = file.nextLine();
+    // A board on Linux may write the drop file in UTF-8.
+    if (number == nameLine) name = toCp437(text);
+    if (number == otherName) other = toCp437(text);
+    if (number == format.lastName) second = toCp437(text);
+    if (number == format.node) node = toCp437(text);
+    if (number == format.location) caller.callingFrom = toCp437(text);
+    if (number == format.level) caller.securityLevel = toCp437(text);
+  }
+  // The name's second half, where there is one; ENiGMA½ writes the first word on both lines.
+  if (!isBlank(second) && second != name) name += " " + second;
+  // A blank name of the two a format holds gives the other, but DOOR.SYS's line 10, whose blank
+  // means a caller without a name.
+  if (isBlank(name) && !(doorSys && !handle)) name = other;
+  caller.userName = name;
+  caller.node = node;
+  if (format.node == 0 || (node.empty() && format.node > format.lines)) {
+    std::optional<std::string> named;
+    if (format.name.find('?') != std::string_view::npos) {
+      named = nodeOfName(baseName(dropFile.name), format.name);
+    }
+    caller.node = named ? *named : !config.node.empty() ? config.node : "1";
   }
   return caller;
 }

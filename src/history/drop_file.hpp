@@ -1,21 +1,49 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "config/configuration.hpp"
+#include "config/drop_file_formats.hpp"
 #include "history/caller.hpp"
 #include "primitives/file_system.hpp"
 #include "primitives/text_file.hpp"
 
-// The drop file the BBS leaves for the run: DOOR.SYS, of which four lines are taken.
+// Reading the caller from the drop file the board left (config/drop_file_formats.hpp).
 namespace vandrel {
 
-inline constexpr std::string_view kDropFileName = "DOOR.SYS";
+// A drop file a run reads: its name as it stands on the disk, and its format.
+struct DropFile {
+  std::string name;
+  const DropFileFormat* format;
+};
 
-// Reads lines 1 to 15 of DOOR.SYS and closes it again. Line 14, the caller's password, is read
-// past and never kept. Fewer than 15 lines fail with ReadPastEnd.
-CallerRecord readDropFile(FileSystem& fileSystem);
+// The drop file in the run's folder: DOOR.SYS when it is there, else the first of the other
+// formats found; nothing when there is none.
+std::optional<DropFile> findDropFile(FileSystem& fileSystem);
 
-// The same from an open drop file.
-CallerRecord readCallerLines(TextReader& dropFile);
+// The drop file of the run: the one DROPFILE= names, else the one found in the run's folder.
+std::optional<DropFile> dropFileOf(FileSystem& fileSystem, const Configuration& config);
+
+// The drop file DROPFILE= names, else the one found.
+DropFile chosenDropFile(const Configuration& config, const DropFile& found);
+
+// The drop file as the check and the help name it: its name, and its format where that differs.
+std::string dropFileText(const DropFile& dropFile);
+
+// The formats' names as a list: "DOOR.SYS, DOOR32.SYS, ... or CALLINFO.BBS".
+std::string dropFileNames();
+
+// Reads the caller from the drop file and closes it again: the handle or the real name as
+// CALLERNAME= chooses (where the format has both; a blank one gives the other, but for DOOR.SYS's
+// real name), and the node NODE= gives where the file has none (or 1). A password on its line is
+// read past and never kept. A file of fewer lines than its format has fails with ReadPastEnd.
+CallerRecord readDropFile(FileSystem& fileSystem, const DropFile& dropFile,
+                          const Configuration& config);
+
+// The same from an open drop file of that name.
+CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
+                             const Configuration& config);
 
 }  // namespace vandrel

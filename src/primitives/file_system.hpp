@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file system as the program reaches it. Every operation throws a Failure on error; names
 // are relative to the current folder unless they hold a path, a backslash counts as a path
@@ -102,6 +103,9 @@ class FileSystem {
   virtual std::unique_ptr<WritableFile> openForAppending(const std::string& name) = 0;
   virtual void deleteFile(const std::string& name) = 0;
   virtual bool fileExists(const std::string& name) = 0;
+  // The names of the files (not the folders) in the folder, as they are spelled there; the run's
+  // own folder for an empty name.
+  virtual std::vector<std::string> filesIn(const std::string& folder) = 0;
   // Which file the name stands for, itself and not what a link there leads to; nothing when
   // there is none.
   virtual std::optional<FileIdentity> identityOf(const std::string& name) = 0;

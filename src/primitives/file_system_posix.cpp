@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,6 +235,21 @@ class PosixFileSystem : public FileSystem {
     std::string path = resolveName(name);
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  }
+
+  std::vector<std::string> filesIn(const std::string& folder) override {
+    std::vector<std::string> names;
+    std::string path = folder.empty() ? "." : resolveName(folder);
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = ::readdir(dir)) {
+      struct stat info;
+      if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+        names.emplace_back(entry->d_name);
+      }
+    }
+    ::closedir(dir);
+    return names;
   }
 
   std::optional<FileIdentity> identityOf(const std::string& name) override {

@@ -65,6 +65,7 @@ constexpr NoteText kNoteTexts[] = {
     {NoteKind::NoSuchSwitch, true, false},      {NoteKind::SwitchInName, true, false},
     {NoteKind::SwitchGluedToName, true, false}, {NoteKind::TwoLanguages, false, false},
     {NoteKind::ListItemBlank, true, false},     {NoteKind::BlankLineFirst, true, true},
+    {NoteKind::UnknownDropFile, true, true},    {NoteKind::UnknownCallerName, true, true},
     {NoteKind::NoOutputFile, true, true},
 };
 
@@ -96,6 +97,11 @@ std::string describe(const ConfigurationNote& note) {
              std::string(kStops);
     case NoteKind::TooManyEntries:
       return "more than 99 entries: error 9" + std::string(kStops);
+    case NoteKind::UnknownDropFile:
+      return "DROPFILE= " + quoted(subject) + " is no drop file Vandrel reads (" + dropFileNames() +
+             ")" + std::string(kStops);
+    case NoteKind::UnknownCallerName:
+      return "CALLERNAME= " + quoted(subject) + " is neither REAL nor HANDLE" + std::string(kStops);
     case NoteKind::BbsNameCut:
       return "BBSNAME= has " + subject + " characters: the bulletins show the first 50";
     case NoteKind::NumKeepCut:
@@ -172,17 +178,19 @@ void checkLock(FileSystem& fileSystem, const Configuration& config, int historyD
 
 std::string callerText(FileSystem& fileSystem, const Configuration& config, bool runStops,
                        int& problems) {
-  if (!fileSystem.fileExists(std::string(kDropFileName))) {
-    return "No DOOR.SYS in this folder: no caller to check.\n";
+  std::optional<DropFile> dropFile = dropFileOf(fileSystem, config);
+  if (!dropFile || !fileSystem.fileExists(dropFile->name)) {
+    return "No drop file in this folder (" + dropFileNames() + "): no caller to check.\n";
   }
   CallerRecord caller;
+  std::string file = toUtf8(dropFileText(*dropFile));
   try {
-    caller = readDropFile(fileSystem);
+    caller = readDropFile(fileSystem, *dropFile, config);
   } catch (const Failure& failure) {
     ++problems;
-    return "DOOR.SYS cannot be read: " + failureText(failure) + ".\n";
+    return file + " cannot be read: " + failureText(failure) + ".\n";
   }
-  std::string who = "DOOR.SYS: " + quoted(cp437ToUtf8(caller.userName)) + " from " +
+  std::string who = file + ": " + quoted(cp437ToUtf8(caller.userName)) + " from " +
                     quoted(cp437ToUtf8(caller.callingFrom)) + ", node " +
                     quoted(cp437ToUtf8(caller.node)) + ", security level " +
                     quoted(cp437ToUtf8(caller.securityLevel)) + ": ";
@@ -238,8 +246,7 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
                 historyDirLine, findings);
   }
   checkLock(fileSystem, config, historyDirLine, findings);
-  std::vector<std::string> own =
-      ownFilePlaces(fileSystem, boardFilesIn(config.historyDir), configName);
+  OwnFiles own = ownFiles(fileSystem, boardFilesIn(config.historyDir), config, configName);
   for (int k = 1; k <= config.outputFileCount; ++k) {
     const OutputFileEntry& bulletin = config.outputFiles[static_cast<std::size_t>(k)];
     if (bulletin.fileName.empty()) continue;

@@ -4,32 +4,41 @@
 #include <optional>
 
 #include "bulletin/rip_scene.hpp"
-#include "history/drop_file.hpp"
+#include "config/drop_file_formats.hpp"
 
 namespace vandrel {
 
-std::vector<std::string> ownFilePlaces(FileSystem& fileSystem, const BoardFiles& board,
-                                       const std::string& configFileName) {
-  const std::string ownFiles[] = {board.history1,
-                                  board.history2,
-                                  board.workingCopy1,
-                                  board.workingCopy2,
-                                  board.log,
-                                  board.lock,
-                                  std::string(kDropFileName),
-                                  configFileName,
-                                  std::string(kSceneFile)};
-  std::vector<std::string> places;
-  for (const std::string& own : ownFiles) {
-    if (std::optional<std::string> place = fileSystem.placeOf(own)) places.push_back(*place);
-  }
-  return places;
+namespace {
+
+std::string folderOfPlace(const std::string& place) {
+  return place.substr(0, place.find_last_of("/\\") + 1);
 }
 
-bool namesOwnFile(FileSystem& fileSystem, const std::vector<std::string>& ownPlaces,
-                  const std::string& name) {
+}  // namespace
+
+OwnFiles ownFiles(FileSystem& fileSystem, const BoardFiles& board, const Configuration& config,
+                  const std::string& configFileName) {
+  const std::string names[] = {
+      board.history1, board.history2, board.workingCopy1,      board.workingCopy2, board.log,
+      board.lock,     configFileName, std::string(kSceneFile), config.dropFile};
+  OwnFiles own;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    if (std::optional<std::string> place = fileSystem.placeOf(name)) own.places.push_back(*place);
+  }
+  if (std::optional<std::string> here = fileSystem.placeOf(std::string(kDoorSys.name))) {
+    own.runFolder = folderOfPlace(*here);
+  }
+  return own;
+}
+
+bool namesOwnFile(FileSystem& fileSystem, const OwnFiles& own, const std::string& name) {
   std::optional<std::string> place = fileSystem.placeOf(name);
-  return place && std::find(ownPlaces.begin(), ownPlaces.end(), *place) != ownPlaces.end();
+  if (!place) return false;
+  if (std::find(own.places.begin(), own.places.end(), *place) != own.places.end()) return true;
+  // Any drop file of the run's folder, whichever the board writes this time.
+  std::string folder = folderOfPlace(*place);
+  return folder == own.runFolder && formatOf(place->substr(folder.size())) != nullptr;
 }
 
 }  // namespace vandrel

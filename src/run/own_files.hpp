@@ -3,18 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.hpp"
 #include "history/board_files.hpp"
 #include "primitives/file_system.hpp"
 
 namespace vandrel {
 
-// Where the run's own files are: the board's files, the drop file, the configuration and the RIP
-// scene.
-std::vector<std::string> ownFilePlaces(FileSystem& fileSystem, const BoardFiles& board,
-                                       const std::string& configFileName);
+// Where the run's own files are: the board's files, the configuration, the RIP scene, the drop file
+// DROPFILE= names, and every drop file a board may leave in the run's folder.
+struct OwnFiles {
+  std::vector<std::string> places;
+  std::string runFolder;  // the place of the run's folder, where drop files are
+};
+
+OwnFiles ownFiles(FileSystem& fileSystem, const BoardFiles& board, const Configuration& config,
+                  const std::string& configFileName);
 
 // Whether a bulletin of that name would destroy one of the run's own files.
-bool namesOwnFile(FileSystem& fileSystem, const std::vector<std::string>& ownPlaces,
-                  const std::string& name);
+bool namesOwnFile(FileSystem& fileSystem, const OwnFiles& own, const std::string& name);
 
 }  // namespace vandrel

@@ -8,6 +8,7 @@
 #include "config/configuration.hpp"
 #include "console/console.hpp"
 #include "history/caller.hpp"
+#include "history/drop_file.hpp"
 #include "history/entries.hpp"
 #include "history/history_files.hpp"
 #include "primitives/clock.hpp"
@@ -73,6 +74,8 @@ struct Run {
   std::string bulletinName;
   int outputFileIndex = 0;
   Configuration config;
+  // The drop file found in the run's folder before the screen is set up.
+  std::optional<DropFile> dropFile;
   CallerRecord caller;
   HistoryEntries entries;
   HistoryState history;

@@ -25,7 +25,7 @@ namespace {
 // A bulletin named like one of the run's own files would destroy it.
 void refuseBulletinsOverOwnFiles(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
-  std::vector<std::string> own = ownFilePlaces(fileSystem, run.board, run.configFileName);
+  OwnFiles own = ownFiles(fileSystem, run.board, run.config, run.configFileName);
   for (int k = 1; k <= run.config.outputFileCount; ++k) {
     const std::string& name = run.config.outputFiles[static_cast<std::size_t>(k)].fileName;
     if (namesOwnFile(fileSystem, own, name)) {
@@ -80,7 +80,8 @@ Next readCallerPhase(Run& run) {
   showScreenText(run.platform.console, kConfigRead);
   showScreenText(run.platform.console, kReadingCaller);
   run.folderLock = run.platform.fileSystem.lockFile(run.board.lock, run.lockWait);
-  run.caller = readDropFile(run.platform.fileSystem);
+  run.caller =
+      readDropFile(run.platform.fileSystem, chosenDropFile(run.config, *run.dropFile), run.config);
   closeAllFiles(run.files);  // the configuration is read
   if (auto reason = checkCallerFilters(run.caller, run.config)) {
     exitUnchanged(run, *reason);
@@ -94,9 +95,21 @@ Next openConfiguration(Run& run) {
   return Next::GoOn;
 }
 
+// The drop file DROPFILE= names, read ahead only where the run's folder holds none of its own.
+std::optional<DropFile> dropFileNamedInConfiguration(Run& run) {
+  TextReader file(run.platform.fileSystem.openForReading(run.configFileName));
+  Configuration config;
+  readConfiguration(file, config, ReadMode::Check);
+  return dropFileOf(run.platform.fileSystem, config);
+}
+
 // The drop file can be read before anything is shown: without it the screen stays as it was.
 Next checkDropFileAndSetUpScreen(Run& run) {
-  run.platform.fileSystem.openForReading(std::string(kDropFileName));
+  FileSystem& fileSystem = run.platform.fileSystem;
+  run.dropFile = findDropFile(fileSystem);
+  if (!run.dropFile) run.dropFile = dropFileNamedInConfiguration(run);
+  if (!run.dropFile) fail(FailureNumber::FileNotFound);
+  fileSystem.openForReading(run.dropFile->name);
   setUpScreen(run.platform.console);
   return Next::GoOn;
 }

@@ -175,6 +175,10 @@ bool FaultyFileSystem::fileExists(const std::string& name) {
   return real_->fileExists(name);
 }
 
+std::vector<std::string> FaultyFileSystem::filesIn(const std::string& folder) {
+  return real_->filesIn(folder);
+}
+
 std::optional<FileIdentity> FaultyFileSystem::identityOf(const std::string& name) {
   return real_->identityOf(name);
 }

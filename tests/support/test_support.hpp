@@ -95,6 +95,7 @@ class FaultyFileSystem : public FileSystem {
   void deleteFile(const std::string& name) override;
   bool fileExists(const std::string& name) override;
   std::optional<FileIdentity> identityOf(const std::string& name) override;
+  std::vector<std::string> filesIn(const std::string& folder) override;
   std::optional<std::string> placeOf(const std::string& name) override;
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
                                                   WriteBack writeBack) override;
