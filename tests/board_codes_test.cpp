@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "support/binary_test.hpp"
 #include "support/code_checks.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
@@ -49,13 +50,7 @@ std::string seen(const std::string& text, Language language) {
   return shown;
 }
 
-class BoardCodes : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed";
-  }
-  testing::TempFolder folder;
-};
+class BoardCodes : public testing::BinaryTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BoardCodes, TextFromOutsideFormsNoCodeAndShowsItsCharacters) {
   const std::string hostile = GetParam();
@@ -68,7 +63,7 @@ TEST_P(BoardCodes, TextFromOutsideFormsNoCodeAndShowsItsCharacters) {
   old.resize(28, ' ');
   writeFile(folder.file("KELVORIN.1"), crlf({old + "21:14   03-06  At " + hostile}));
   writeFile(folder.file("KELVORIN.2"), crlf({old + "21:14   03-06   1     At " + hostile}));
-  auto result = testing::runVandrel(folder.path(), {}, "x", "2026-03-07 09:05:00");
+  auto result = vandrel();
   ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
   for (const Bulletin& bulletin : kBulletins) {
     SCOPED_TRACE(bulletin.name);
@@ -90,7 +85,7 @@ TEST_P(BoardCodes, TextFromOutsideFormsNoCodeAndShowsItsCharacters) {
   // The plain bulletins keep every byte, as DOS boards expect them.
   writeFile(folder.file("KELVORIN.CFG"), crlf({"BBSNAME=Box " + hostile, "OUTFILE=PLAIN.TXT"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ann " + hostile, "From " + hostile, "1"));
-  testing::runVandrel(folder.path(), {}, "x", "2026-03-07 09:05:00");
+  vandrel();
   EXPECT_TRUE(contains(readFile(folder.file("PLAIN.TXT")), "Last Callers to Box " + hostile));
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -36,10 +37,11 @@ class CleanFolders : public ::testing::Test {
     writeFile(folder.file("KELVORIN.2"), crlf(testing::numberedCallers(callers, true)));
   }
   testing::ProcessResult vandrel(const std::vector<std::string>& prefix = {}) {
-    std::vector<std::string> command = {"timeout", "60"};
-    command.insert(command.end(), prefix.begin(), prefix.end());
-    command.push_back(VANDREL_BINARY);
-    return testing::runCommand(folder.path(), command, "x", "", {"ASAN_OPTIONS=detect_leaks=0"});
+    testing::RunOptions options;
+    options.fixedTime = false;
+    options.prefix = prefix;
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check under ptrace
+    return testing::runBinary(folder.path(), {}, options);
   }
   testing::TempFolder folder;
   std::string oldPlain;

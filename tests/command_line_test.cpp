@@ -10,6 +10,7 @@
 
 #include "config/switches.hpp"
 #include "run/command_line.hpp"
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -23,8 +24,13 @@ using testing::writeFile;
 
 class CommandLine : public ::testing::Test {
  protected:
-  testing::ProcessResult vandrel(const std::vector<std::string>& words) {
-    return testing::runVandrel(folder.path(), words, "");
+  testing::ProcessResult vandrel(const std::vector<std::string>& words,
+                                 const std::vector<std::string>& environment = {}) {
+    testing::RunOptions options;
+    options.fixedTime = false;
+    options.input = "";
+    options.environment = environment;
+    return testing::runBinary(folder.path(), words, options);
   }
   // Everything in the folder, the lock file included.
   std::vector<std::string> names() {
@@ -101,11 +107,11 @@ TEST_F(CommandLine, AWordBeginningWithTwoDashesThatIsNoOptionIsAUsageError) {
 TEST_F(CommandLine, AnswersHonourTheLocale) {
   writeFile(folder.file("KELVORIN.CFG"), crlf({"BBSNAME=Caf\x82", "OUTFILE=A.TXT", ";x"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("J\x81rgen"));
-  auto utf8 = testing::runVandrel(folder.path(), {"--check"}, "");
+  auto utf8 = vandrel({"--check"});
   EXPECT_TRUE(contains(utf8.output, "\"J\xC3\xBCrgen\"")) << utf8.output;
-  auto ascii = testing::runVandrel(folder.path(), {"--check"}, "", "", {"LANG=C", "LC_ALL=C"});
+  auto ascii = vandrel({"--check"}, {"LANG=C", "LC_ALL=C"});
   EXPECT_TRUE(contains(ascii.output, "\"J?rgen\"")) << ascii.output;
-  std::string help = testing::runVandrel(folder.path(), {"--help"}, "", "", {"LC_ALL=C"}).output;
+  std::string help = vandrel({"--help"}, {"LC_ALL=C"}).output;
   for (char c : ascii.output + help) {
     EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "only ASCII under LANG=C";
   }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -21,14 +22,8 @@ std::string sample(const std::string& name) {
   return readFile(std::string(VANDREL_FIXTURES_DIR) + "/dropfiles/" + name);
 }
 
-class DropFiles : public ::testing::Test {
+class DropFiles : public testing::BinaryTest {
  protected:
-  void SetUp() override {
-    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed";
-  }
-  testing::ProcessResult vandrel(const std::vector<std::string>& arguments = {}) {
-    return testing::runVandrel(folder.path(), arguments, "x", "2026-03-07 09:05:00");
-  }
   void configure(std::vector<std::string> lines) {
     lines.push_back("OUTFILE=B.TXT /NODE");
     writeFile(folder.file("KELVORIN.CFG"), crlf(lines));
@@ -44,7 +39,6 @@ class DropFiles : public ::testing::Test {
     column.resize(7, ' ');
     return name + "09:05   03-07  " + column + from;
   }
-  testing::TempFolder folder;
 };
 
 TEST_F(DropFiles, TheRunReadsTheDropFileTheBoardWrote) {

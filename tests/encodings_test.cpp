@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -18,18 +19,7 @@ using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
 
-constexpr const char* kFixedTime = "2026-03-07 09:05:00";
-
-class Encodings : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed";
-  }
-  testing::ProcessResult vandrel(const std::vector<std::string>& arguments = {}) {
-    return testing::runVandrel(folder.path(), arguments, "x", kFixedTime);
-  }
-  testing::TempFolder folder;
-};
+class Encodings : public testing::BinaryTest {};
 
 TEST_F(Encodings, AUtf8ConfigurationNamesItsFoldersAndFilesAsWritten) {
   // Names in UTF-8: "Geschichte-ü", "café", "Übersicht.txt".

@@ -1,8 +1,10 @@
 // The real vandrel binary in temporary folders: its messages, exit code and every file it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -12,23 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::crlf;
 using testing::folderContents;
-using testing::runVandrel;
 using testing::writeFile;
 
-constexpr const char* kFixedTime = "2026-03-07 09:05:00";
 const std::string kGolden = std::string(VANDREL_SOURCE_DIR) + "/tests/golden/";
 
-class EndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testing::haveFaketime())
-      GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
-  }
-  testing::ProcessResult vandrel(const std::vector<std::string>& arguments = {}) {
-    return runVandrel(folder.path(), arguments, "x", kFixedTime);
-  }
-  testing::TempFolder folder;
-};
+class EndToEnd : public testing::BinaryTest {};
 
 TEST_F(EndToEnd, EmptyFolderNamesTheMissingConfiguration) {
   auto result = vandrel();
@@ -125,7 +115,7 @@ TEST_F(EndToEnd, DropFileOfFourteenLinesChangesOnlyTheLog) {
 }
 
 // Each golden case: the folder before a run, and the whole folder after it, byte for byte.
-class Golden : public EndToEnd, public ::testing::WithParamInterface<const char*> {};
+class Golden : public EndToEnd, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(Golden, RunTurnsTheFolderBeforeIntoTheFolderAfter) {
   std::string source = kGolden + GetParam();
@@ -146,10 +136,18 @@ TEST_P(Golden, RunTurnsTheFolderBeforeIntoTheFolderAfter) {
   EXPECT_EQ(folderContents(folder.path()), actual);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Golden,
-                         ::testing::Values("first-run-crlf", "first-run-lf", "four-variants",
-                                           "second-caller", "languages"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
+// Every case in the golden folder.
+std::vector<std::string> goldenCases() {
+  std::vector<std::string> cases;
+  for (const auto& entry : fs::directory_iterator(kGolden)) {
+    if (entry.is_directory()) cases.push_back(entry.path().filename().string());
+  }
+  std::sort(cases.begin(), cases.end());
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(goldenCases()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
                            return testing::caseName(param.index, param.param);
                          });
 

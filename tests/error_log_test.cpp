@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -19,8 +20,6 @@ using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
 
-constexpr const char* kFixedTime = "2026-03-07 09:05:00";
-
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -28,16 +27,7 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-class ErrorLog : public ::testing::Test {
- protected:
-  testing::ProcessResult vandrel(const std::string& where) {
-    return testing::runCommand(where, {"timeout", "60", VANDREL_BINARY}, "x", kFixedTime);
-  }
-  void SetUp() override {
-    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed";
-  }
-  testing::TempFolder folder;
-};
+class ErrorLog : public testing::BinaryTest {};
 
 TEST_F(ErrorLog, FortyNodesFailingAtOnceEachKeepTheirLine) {
   // A list of 100 items stops every run while the configuration is read, before the lock.
@@ -76,7 +66,7 @@ TEST_F(ErrorLog, AHistoryFolderThatCannotBeReachedIsNamedAndLoggedInTheRunsFolde
     fs::remove(folder.file("node/KELVORIN.ERR"));
     writeFile(folder.file("node/KELVORIN.CFG"),
               crlf({"HISTORYDIR=" + c.historyDir, "OUTFILE=" + folder.file("b.txt")}));
-    auto result = vandrel(folder.file("node"));
+    auto result = testing::runBinary(folder.file("node"));
     EXPECT_TRUE(contains(result.output, "History folder not found: " + c.historyDir))
         << result.output;
     EXPECT_TRUE(contains(result.output, "Error  76  occurred")) << result.output;
@@ -93,7 +83,7 @@ TEST_F(ErrorLog, ALogBesideTheHistoriesThatCannotBeWrittenGoesToTheRunsFolder) {
   writeFile(folder.file("node/KELVORIN.CFG"),
             crlf({"HISTORYDIR=" + folder.file("hist"), "OUTFILE=" + folder.file("b.txt")}));
   writeFile(folder.file("node/DOOR.SYS"), "too short\r\n");
-  auto result = vandrel(folder.file("node"));
+  auto result = testing::runBinary(folder.file("node"));
   EXPECT_TRUE(contains(result.output, "Error  62  occurred")) << result.output;
   EXPECT_FALSE(contains(result.output, "Fatal")) << result.output;
   EXPECT_EQ(readFile(folder.file("node/KELVORIN.ERR")),

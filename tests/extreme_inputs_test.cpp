@@ -2,6 +2,7 @@
 // does, without a crash.
 #include <gtest/gtest.h>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 
 namespace vandrel {
@@ -11,17 +12,7 @@ using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
 
-class ExtremeInputs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testing::haveFaketime())
-      GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
-  }
-  testing::ProcessResult vandrel() {
-    return testing::runVandrel(folder.path(), {}, "x", "2026-03-07 09:05:00");
-  }
-  testing::TempFolder folder;
-};
+class ExtremeInputs : public testing::BinaryTest {};
 
 TEST_F(ExtremeInputs, AHundredMegabyteHistoryLineIsCarriedOverWhole) {
   writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=A.TXT", "OUTFILE=B.TXT /@CODE /NODE"}));

@@ -7,6 +7,7 @@
 
 #include "history/entries.hpp"
 #include "primitives/cp437.hpp"
+#include "support/binary_test.hpp"
 #include "support/code_checks.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
@@ -44,10 +45,11 @@ std::string column(const std::string& line, std::size_t from, std::size_t width)
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-class Feed : public ::testing::Test {
+class Feed : public testing::BinaryTest {
  protected:
   void SetUp() override {
-    if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed";
+    testing::BinaryTest::SetUp();
+    if (IsSkipped()) return;
     if (std::system("command -v jq >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "jq is not installed (Debian package jq)";
     }
@@ -56,7 +58,6 @@ class Feed : public ::testing::Test {
   std::string jq(const std::string& filter, const std::string& file) {
     return testing::runCommand(folder.path(), {"jq", "-r", filter, file}, "").output;
   }
-  testing::TempFolder folder;
 };
 
 TEST_F(Feed, TheFeedsCallersAreTheBulletinsLines) {
@@ -74,7 +75,7 @@ TEST_F(Feed, TheFeedsCallersAreTheBulletinsLines) {
             crlf({old("J\x81rgen \x1b[2J", "", "K\x94ln \x01L"), old("</script>", "", "a\"b\\c"),
                   "a line of another layout", ""}));
   writeFile(folder.file("KELVORIN.2"), crlf({old("Bob", " 7     ", "Town")}));
-  auto result = testing::runVandrel(folder.path(), {}, "x", "2026-03-07 09:05:00");
+  auto result = vandrel();
   ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
   EXPECT_TRUE(testing::pathExists(folder.file("last.json"))) << "made in the case it is written";
   for (const char* feed : {"last.json", "nodes.json", "FEED.RIP"}) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -28,20 +29,14 @@ using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
 
-constexpr const char* kFixedTime = "2026-03-07 09:05:00";
 const std::string kLogged75 = "Error  75  occurred at 09:05:00 on 03-07-2026!!\r\n";
 
 std::string callers(int count, bool node) {
   return crlf(testing::numberedCallers(count, node));
 }
 
-class HostileMachine : public ::testing::Test {
+class HostileMachine : public testing::BinaryTest {
  protected:
-  void SetUp() override {
-    if (!testing::haveFaketime()) {
-      GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
-    }
-  }
   // The configuration, a caller and two histories of count callers in folder.
   void lay(const std::string& where, const std::vector<std::string>& config, int count) {
     writeFile(where + "/KELVORIN.CFG", crlf(config));
@@ -53,12 +48,8 @@ class HostileMachine : public ::testing::Test {
   }
   testing::ProcessResult vandrel(const std::string& where,
                                  const std::vector<std::string>& arguments = {}) {
-    // A run that waited for ever would fail here rather than hold the test suite.
-    std::vector<std::string> command{"timeout", "60", VANDREL_BINARY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return testing::runCommand(where, command, "x", kFixedTime);
+    return testing::runBinary(where, arguments);
   }
-  testing::TempFolder folder;
 };
 
 // A small file system of its own, mounted for the test (root only).
@@ -173,9 +164,9 @@ TEST_F(HostileMachine, AHistoryTheRunMayNotReadIsReported) {
   ::chmod(folder.path().c_str(), 0777);
   ::chmod(folder.file("KELVORIN.1").c_str(), 0000);
   std::string old = readFile(folder.file("KELVORIN.1"));
-  auto result = testing::runCommand(
-      folder.path(),
-      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", VANDREL_BINARY}, "x");
+  testing::RunOptions asNobody;
+  asNobody.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  auto result = testing::runBinary(folder.path(), {}, asNobody);
   EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
   EXPECT_FALSE(contains(result.output, "All done!"));
   EXPECT_EQ(readFile(folder.file("KELVORIN.1")), old);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -55,11 +56,10 @@ class RootLinks : public ::testing::Test {
     fs::create_symlink(target, link);
     ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
   }
-  testing::ProcessResult vandrel(const std::vector<std::string>& prefix = {}) {
-    std::vector<std::string> command = {"timeout", "60"};
-    command.insert(command.end(), prefix.begin(), prefix.end());
-    command.push_back(VANDREL_BINARY);
-    return testing::runCommand(node, command);
+  testing::ProcessResult vandrel() {
+    testing::RunOptions options;
+    options.fixedTime = false;
+    return testing::runBinary(node, {}, options);
   }
   std::string inNode(const std::string& name) { return readFile(node + "/" + name); }
   testing::TempFolder folder;
@@ -170,8 +170,11 @@ TEST_F(RootLinks, ARunAsAnOrdinaryUserFollowsLinksAsBefore) {
   ::chmod(copy.c_str(), 0755);
   lay({"OUTFILE=BOARD.TXT"});
   plant("BOARD.TXT", folder.file("real/board.txt"), kOtherUser);
-  auto asUser = testing::runCommand(
-      node, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "timeout", "60", copy});
+  testing::RunOptions asBoardUser;
+  asBoardUser.fixedTime = false;
+  asBoardUser.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  asBoardUser.binary = copy;
+  auto asUser = testing::runBinary(node, {}, asBoardUser);
   if (asUser.exitCode == 126) GTEST_SKIP() << "the temporary folder lets no program run";
   EXPECT_TRUE(contains(asUser.output, "All done!")) << asUser.output;
   EXPECT_TRUE(contains(readFile(folder.file("real/board.txt")), "Ada Lovelace"));

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -150,10 +151,10 @@ class BoardFiles : public ::testing::Test {
     writeFile(folder.file("KELVORIN.1"), crlf(testing::numberedCallers(5, false)));
     writeFile(folder.file("KELVORIN.2"), crlf(testing::numberedCallers(5, true)));
   }
-  testing::ProcessResult vandrel(const std::vector<std::string>& prefix = {}) {
-    std::vector<std::string> command = prefix;
-    command.insert(command.end(), {"timeout", "60", VANDREL_BINARY});
-    return testing::runCommand(folder.path(), command);
+  testing::ProcessResult vandrel() {
+    testing::RunOptions options;
+    options.fixedTime = false;
+    return testing::runBinary(folder.path(), {}, options);
   }
   bool haveNewCaller(const std::string& name) {
     return readFile(folder.file(name)).rfind("Ada Lovelace", 0) == 0;
@@ -219,8 +220,11 @@ TEST_F(BoardFiles, ARunAsRootKeepsOwnerAndGroupAndLeavesTheBoardToItsUser) {
       testing::TempFolder::systemTemporary() + "/vandrel-as-nobody-" + std::to_string(::getpid());
   fs::copy_file(VANDREL_BINARY, copy, fs::copy_options::overwrite_existing);
   ::chmod(copy.c_str(), 0755);
-  auto asUser = testing::runCommand(folder.path(), {"setpriv", "--reuid=65534", "--regid=65534",
-                                                    "--clear-groups", "timeout", "60", copy});
+  testing::RunOptions asNobody;
+  asNobody.fixedTime = false;
+  asNobody.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  asNobody.binary = copy;
+  auto asUser = testing::runBinary(folder.path(), {}, asNobody);
   fs::remove(copy);
   if (asUser.exitCode == 126) GTEST_SKIP() << "the temporary folder lets no program run";
   ASSERT_TRUE(contains(asUser.output, "All done!")) << asUser.output;

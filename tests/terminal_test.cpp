@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -266,7 +267,7 @@ std::vector<std::vector<Cell>> cellsOf(const std::string& pane) {
 TEST_F(Terminal, AnAnsiBulletinShowsItsLinesInTheirColours) {
   testing::writeFile(folder.file("KELVORIN.CFG"), "BBSNAME=Test\r\nOUTFILE=B.ANS /ANSI /@CLS\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
-  ASSERT_EQ(testing::runVandrel(folder.path(), {}).exitCode, 0);
+  ASSERT_EQ(testing::runBinary(folder.path(), {}, testing::noFixedTime()).exitCode, 0);
   start("iconv -f CP437 -t UTF-8 B.ANS; echo; echo shown; sleep 30");
   waitFor("shown");
   auto rows = cellsOf(tmux("capture-pane -p -e"));
@@ -306,7 +307,7 @@ TEST_F(Terminal, AnAnsiBulletinShowsTheBoardsCodesOfCallersAsTheirCharacters) {
                      "BBSNAME=Box |CL @CLS@\r\nOUTFILE=B.ANS /ANSI\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Eve", hostile));
   if (!testing::haveFaketime()) GTEST_SKIP() << "libfaketime is not installed";
-  ASSERT_EQ(testing::runVandrel(folder.path(), {}, "x", "2026-03-07 09:05:00").exitCode, 0);
+  ASSERT_EQ(testing::runBinary(folder.path()).exitCode, 0);
   start("iconv -f CP437 -t UTF-8 B.ANS; echo; echo shown; sleep 30");
   std::string pane = waitFor("shown");
   EXPECT_NE(pane.find("Last Callers to Box |CL @CLS@ │"), std::string::npos) << pane;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "primitives/cp437.hpp"
+#include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -91,7 +92,7 @@ TEST(WebPage, ABrowserShowsTheBulletinsLinesInVgaColoursAndRunsNothing) {
   writeFile(folder.file("KELVORIN.2"),
             crlf({"<script>alert(1)</script>   19:02   03-06   1     Wilmslow",
                   "<img src=x onerror=alert(1)>17:45   03-06   2     A & B \"'"}));
-  ASSERT_EQ(testing::runVandrel(folder.path(), {}).exitCode, 0);
+  ASSERT_EQ(testing::runBinary(folder.path(), {}, testing::noFixedTime()).exitCode, 0);
   auto found = probe(folder.path());
   ASSERT_FALSE(found.empty()) << "the browser gave no result";
 

@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include "support/binary_test.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -243,12 +245,14 @@ FaultyFileSystem::Rule failOn(FileOperation::Kind kind, const std::string& name,
   };
 }
 
-ProcessResult runVandrel(const std::string& folder, const std::vector<std::string>& arguments,
-                         const std::string& input, const std::string& fakeTime,
-                         const std::vector<std::string>& environment) {
-  std::vector<std::string> command{VANDREL_BINARY};
+ProcessResult runBinary(const std::string& folder, const std::vector<std::string>& arguments,
+                        const RunOptions& options) {
+  std::vector<std::string> command = {"timeout", "120"};
+  command.insert(command.end(), options.prefix.begin(), options.prefix.end());
+  command.push_back(options.binary);
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return runCommand(folder, command, input, fakeTime, environment);
+  return runCommand(folder, command, options.input, options.fixedTime ? kFixedTime : "",
+                    options.environment);
 }
 
 ProcessResult runCommand(const std::string& folder, const std::vector<std::string>& command,

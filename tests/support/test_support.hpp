@@ -131,13 +131,8 @@ struct ProcessResult {
   long peakKiB = 0;    // the most memory the command held at once (its resident set)
 };
 
-// Runs the real vandrel binary in folder with the arguments, its standard input holding
-// input; with a fake time ("2026-03-07 09:05:00") when one is given.
-ProcessResult runVandrel(const std::string& folder, const std::vector<std::string>& arguments,
-                         const std::string& input = "x", const std::string& fakeTime = "",
-                         const std::vector<std::string>& environment = {});
-
-// Runs any command in folder in the same way; the first word is looked up on the PATH.
+// Runs a command in folder, its standard input holding input, with a fake time ("2026-03-07
+// 09:05:00") when one is given; the first word is looked up on the PATH.
 ProcessResult runCommand(const std::string& folder, const std::vector<std::string>& command,
                          const std::string& input = "x", const std::string& fakeTime = "",
                          const std::vector<std::string>& environment = {});
