@@ -9,6 +9,7 @@
 #include "support/binary_test.hpp"
 #include "support/code_checks.hpp"
 #include "support/run_fixture.hpp"
+#include "support/sweeps.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -18,16 +19,6 @@ using testing::contains;
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The codes of the boards, and text that ends where a code would begin.
 const char* const kHostileTexts[] = {
@@ -76,7 +67,7 @@ TEST_P(BoardCodes, TextFromOutsideFormsNoCodeAndShowsItsCharacters) {
       EXPECT_TRUE(contains(visible, seen(text, bulletin.language))) << text << " in\n" << visible;
     }
     // The title box is as wide as what the caller sees of the name.
-    std::vector<std::string> lines = linesOf(visible);
+    std::vector<std::string> lines = testing::linesOf(visible);
     auto top = std::find_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return contains(line, "\xDA"); });
     ASSERT_NE(top, lines.end());

@@ -15,6 +15,7 @@
 
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
+#include "support/sweeps.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -47,19 +48,6 @@ class CleanFolders : public ::testing::Test {
   std::string oldPlain;
 };
 
-// How often a run calls each of the system calls, from strace's trace.
-std::map<std::string, int> callCounts(const std::string& trace) {
-  std::map<std::string, int> counts;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t paren = line.find('(');
-    if (paren != std::string::npos && line.rfind("+++", 0) != 0 && line.rfind("---", 0) != 0) {
-      ++counts[line.substr(0, paren)];
-    }
-  }
-  return counts;
-}
-
 TEST_F(CleanFolders, ARunEndedByASignalLeavesNoScratchFile) {
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
   const std::vector<std::string> config = {"BBSNAME=Signals", "OUTFILE=A.TXT",
@@ -69,7 +57,7 @@ TEST_F(CleanFolders, ARunEndedByASignalLeavesNoScratchFile) {
   std::string trace = folder.path() + ".trace";
   auto watched = vandrel({"strace", "-o", trace, "-e", "trace=pwrite64,write,fsync,rename"});
   ASSERT_TRUE(contains(watched.output, "All done!")) << watched.output;
-  auto counts = callCounts(readFile(trace));
+  auto counts = testing::callCounts(readFile(trace));
   std::remove(trace.c_str());
   ASSERT_GT(counts["pwrite64"], 6);
   int runs = 0;

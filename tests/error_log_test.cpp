@@ -9,6 +9,7 @@
 
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
+#include "support/sweeps.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -19,13 +20,6 @@ using testing::contains;
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class ErrorLog : public testing::BinaryTest {};
 
@@ -38,12 +32,12 @@ TEST_F(ErrorLog, FortyNodesFailingAtOnceEachKeepTheirLine) {
   std::vector<int> runs;
   for (int i = 0; i < 40; ++i) runs.push_back(testing::startVandrel(folder.path()));
   for (int run : runs) EXPECT_EQ(testing::waitForExit(run), 0);
-  std::vector<std::string> lines = linesOf(readFile(folder.file("KELVORIN.ERR")));
+  std::string log = readFile(folder.file("KELVORIN.ERR"));
+  std::vector<std::string> lines = testing::linesOf(log);
   EXPECT_EQ(lines.size(), 40u);
+  EXPECT_EQ(log.size(), 40u * (46 + 2)) << "each line whole, with its CR LF";
   for (const std::string& line : lines) {
-    EXPECT_TRUE(line.rfind("Error  9  occurred at ", 0) == 0 && line.size() == 47 &&
-                line.back() == '\r')
-        << line;
+    EXPECT_TRUE(line.rfind("Error  9  occurred at ", 0) == 0 && line.size() == 46) << line;
   }
 }
 

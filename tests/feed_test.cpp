@@ -10,6 +10,7 @@
 #include "support/binary_test.hpp"
 #include "support/code_checks.hpp"
 #include "support/run_fixture.hpp"
+#include "support/sweeps.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -19,25 +20,6 @@ using testing::contains;
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The listed lines of a plain bulletin: everything after its rule of equals signs.
-std::vector<std::string> listedIn(const std::string& bulletin) {
-  std::vector<std::string> lines = linesOf(bulletin);
-  auto rule = std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& line) { return line.rfind("\xCD\xCD", 0) == 0; });
-  return rule == lines.end() ? std::vector<std::string>{}
-                             : std::vector<std::string>(rule + 1, lines.end());
-}
 
 // A JSON string as jq -r prints a value of it, by the columns of the history line.
 std::string column(const std::string& line, std::size_t from, std::size_t width) {
@@ -95,10 +77,10 @@ TEST_F(Feed, TheFeedsCallersAreTheBulletinsLines) {
   for (const Pair& pair :
        {Pair{"last.json", "PLAIN.TXT", false}, Pair{"nodes.json", "NODE.TXT", true}}) {
     SCOPED_TRACE(pair.feed);
-    std::vector<std::string> listed = listedIn(readFile(folder.file(pair.bulletin)));
+    std::vector<std::string> listed = testing::listedIn(readFile(folder.file(pair.bulletin)));
     std::string filter =
         std::string(".callers[] | .name, .time, .date, .location") + (pair.node ? ", .node" : "");
-    std::vector<std::string> values = linesOf(jq(filter, pair.feed));
+    std::vector<std::string> values = testing::linesOf(jq(filter, pair.feed));
     std::size_t fields = pair.node ? 5 : 4;
     ASSERT_EQ(values.size(), listed.size() * fields);
     for (std::size_t i = 0; i < listed.size(); ++i) {

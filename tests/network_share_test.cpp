@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/run_fixture.hpp"
+#include "support/sweeps.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -30,25 +31,6 @@ using testing::writeFile;
 
 bool succeeds(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The lines listed in a plain bulletin: those after its rule of equals signs.
-std::vector<std::string> listedIn(const std::string& bulletin) {
-  std::vector<std::string> lines = linesOf(bulletin);
-  auto rule = std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& line) { return line.rfind("\xCD\xCD", 0) == 0; });
-  return rule == lines.end() ? std::vector<std::string>{}
-                             : std::vector<std::string>(rule + 1, lines.end());
 }
 
 // A volume of one brick, served from the namespace "srv" (10.213.7.1) and mounted by clients in
@@ -243,7 +225,7 @@ TEST_F(NetworkShare, TwoNodesOnTwoClientsRecordEveryCallerAndListOneWholeList) {
   std::string share = volume.mountPoint("a");
   for (const char* history : {"/hist/KELVORIN.1", "/hist/KELVORIN.2"}) {
     SCOPED_TRACE(history);
-    std::vector<std::string> lines = linesOf(readFile(share + history));
+    std::vector<std::string> lines = testing::linesOf(readFile(share + history));
     ASSERT_EQ(lines.size(), 2u * kRounds) << "a caller is lost";
     // Newest first, the two callers of a round above those of the round before, each line a
     // whole entry of one run.
@@ -262,10 +244,10 @@ TEST_F(NetworkShare, TwoNodesOnTwoClientsRecordEveryCallerAndListOneWholeList) {
       }
     }
   }
-  EXPECT_EQ(listedIn(readFile(share + "/text/b1.txt")),
-            linesOf(readFile(share + "/hist/KELVORIN.1")));
-  EXPECT_EQ(listedIn(readFile(share + "/text/b2.txt")),
-            linesOf(readFile(share + "/hist/KELVORIN.2")));
+  EXPECT_EQ(testing::listedIn(readFile(share + "/text/b1.txt")),
+            testing::linesOf(readFile(share + "/hist/KELVORIN.1")));
+  EXPECT_EQ(testing::listedIn(readFile(share + "/text/b2.txt")),
+            testing::linesOf(readFile(share + "/hist/KELVORIN.2")));
   EXPECT_FALSE(testing::pathExists(share + "/hist/KELVORIN.ERR"));
   std::cout << "[ shared   ] " << kRounds << " rounds, " << 2 * kRounds << " callers, " << contended
             << " rounds with both runs at once\n";

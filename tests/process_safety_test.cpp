@@ -15,6 +15,7 @@
 
 #include "bulletin/rip_scene.hpp"
 #include "support/run_fixture.hpp"
+#include "support/sweeps.hpp"
 
 namespace vandrel {
 namespace {
@@ -22,13 +23,6 @@ namespace {
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
-
-// The old content, or one entry of the new caller followed by the old content.
-bool oldOrNew(const std::string& now, const std::string& old, std::size_t entryLength) {
-  if (now == old) return true;
-  std::size_t end = now.find("\r\n");
-  return end == entryLength && now.rfind("Ada Lovelace", 0) == 0 && now.substr(end + 2) == old;
-}
 
 constexpr std::size_t kPlainLength = 43 + 9;  // "Media, PA"
 constexpr std::size_t kNodeLength = 50 + 9;
@@ -55,20 +49,6 @@ class ProcessSafety : public ::testing::Test {
 constexpr const char* kChangingCalls =
     "openat,write,pwrite64,fsync,fdatasync,sync_file_range,close,ftruncate,rename,renameat,"
     "renameat2,unlink,unlinkat,link,linkat,fchmod,fchown,fcntl";
-
-// How often the run made each of those calls, read from strace's trace.
-std::map<std::string, int> callCounts(const std::string& trace) {
-  std::map<std::string, int> counts;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t paren = line.find('(');
-    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) {
-      continue;
-    }
-    ++counts[line.substr(0, paren)];
-  }
-  return counts;
-}
 
 // Every run is killed at a chosen system call (strace delivers SIGKILL as the call is made), one
 // run for each call that changes a file, so that every step is hit whatever the machine's speed.
@@ -97,7 +77,7 @@ TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
   for (const std::string& name : bulletins) wholeSize[name] = readFile(folder.file(name)).size();
   std::size_t sceneSize = 0;
   for (const auto& line : defaultRipScene("Kill Test")) sceneSize += line.size() + 2;
-  auto counts = callCounts(readFile(trace));
+  auto counts = testing::callCounts(readFile(trace));
   std::remove(trace.c_str());
   ASSERT_GT(counts["rename"] + counts["renameat"] + counts["renameat2"], 0) << "no rename seen";
 
@@ -112,12 +92,14 @@ TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
            "inject=" + call + ":signal=KILL:when=" + std::to_string(n), VANDREL_BINARY});
       ++runs;
       ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.output;
-      ASSERT_TRUE(oldOrNew(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength));
-      ASSERT_TRUE(oldOrNew(readFile(folder.file("KELVORIN.2")), oldNode, kNodeLength));
+      ASSERT_TRUE(
+          testing::oldOrNewHistory(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength));
+      ASSERT_TRUE(
+          testing::oldOrNewHistory(readFile(folder.file("KELVORIN.2")), oldNode, kNodeLength));
       for (const std::string& name : bulletins) {
         std::string now = readFile(folder.file(name));
-        bool whole = now == "old " + name + "\r\n" || now.size() == wholeSize[name] ||
-                     (name == "D.RIP" && now.size() + sceneSize == wholeSize[name]);
+        bool whole = testing::wholeBulletin(now, "old " + name + "\r\n", wholeSize[name],
+                                            name == "D.RIP" ? sceneSize : 0);
         ASSERT_TRUE(whole) << name << " is cut off: " << now.size() << " bytes";
       }
       ASSERT_FALSE(testing::pathExists(folder.file("MORVETH.RIP")))
@@ -134,8 +116,10 @@ TEST_F(ProcessSafety, ThirtyTwoRunsAtOnceRecordTheCallerOnce) {
   for (int pid : pids) EXPECT_EQ(testing::waitForExit(pid), 0);
   std::string plain = readFile(folder.file("KELVORIN.1"));
   std::string node = readFile(folder.file("KELVORIN.2"));
-  EXPECT_TRUE(oldOrNew(plain, oldPlain, kPlainLength) && plain != oldPlain) << plain.substr(0, 200);
-  EXPECT_TRUE(oldOrNew(node, oldNode, kNodeLength) && node != oldNode) << node.substr(0, 200);
+  EXPECT_TRUE(testing::oldOrNewHistory(plain, oldPlain, kPlainLength) && plain != oldPlain)
+      << plain.substr(0, 200);
+  EXPECT_TRUE(testing::oldOrNewHistory(node, oldNode, kNodeLength) && node != oldNode)
+      << node.substr(0, 200);
   for (const char* left : {"KELVORIN.TP1", "KELVORIN.TP2", "MORVETH.RIP"}) {
     EXPECT_FALSE(testing::pathExists(folder.file(left))) << left;
   }
@@ -154,7 +138,8 @@ TEST_F(ProcessSafety, ARunWaitsForTheFolderLock) {
   EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.TP1")));
   ::close(held);
   EXPECT_EQ(testing::waitForExit(pid), 0);
-  EXPECT_TRUE(oldOrNew(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength));
+  EXPECT_TRUE(
+      testing::oldOrNewHistory(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength));
   EXPECT_NE(readFile(folder.file("KELVORIN.1")), oldPlain);
   EXPECT_TRUE(testing::pathExists(folder.file("KELVORIN.LCK"))) << "the lock file is never deleted";
 }

@@ -15,6 +15,7 @@
 
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
+#include "support/sweeps.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -25,25 +26,6 @@ using testing::contains;
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The listed lines of a plain bulletin: everything after its rule of equals signs.
-std::vector<std::string> listedIn(const std::string& bulletin) {
-  std::vector<std::string> lines = linesOf(bulletin);
-  auto rule = std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& line) { return line.rfind("\xCD\xCD", 0) == 0; });
-  if (rule == lines.end()) return {};
-  return std::vector<std::string>(rule + 1, lines.end());
-}
 
 std::string callerName(const std::string& entry) {
   std::string name = entry.substr(0, 28);
@@ -85,7 +67,8 @@ class SharedBoard : public ::testing::Test {
   }
   std::set<std::string> namesIn(const std::string& history) {
     std::set<std::string> names;
-    for (const std::string& line : linesOf(readFile(history))) names.insert(callerName(line));
+    for (const std::string& line : testing::linesOf(readFile(history)))
+      names.insert(callerName(line));
     return names;
   }
   testing::TempFolder board;
@@ -104,16 +87,16 @@ TEST_F(SharedBoard, NodesSharingHistoryDirRecordEveryCallerAndListOneWholeList) 
     }
   }
   // The node column says which node each caller called.
-  for (const std::string& line : linesOf(readFile(board.file("hist/KELVORIN.2")))) {
+  for (const std::string& line : testing::linesOf(readFile(board.file("hist/KELVORIN.2")))) {
     if (line.rfind("Node ", 0) == 0) {
       EXPECT_EQ(line.substr(44, 1), line.substr(5, 1)) << line;
     }
   }
   // The last run wrote both bulletins from the histories as it left them.
-  EXPECT_EQ(listedIn(readFile(board.file("text/b1.txt"))),
-            linesOf(readFile(board.file("hist/KELVORIN.1"))));
-  EXPECT_EQ(listedIn(readFile(board.file("text/b2.txt"))),
-            linesOf(readFile(board.file("hist/KELVORIN.2"))));
+  EXPECT_EQ(testing::listedIn(readFile(board.file("text/b1.txt"))),
+            testing::linesOf(readFile(board.file("hist/KELVORIN.1"))));
+  EXPECT_EQ(testing::listedIn(readFile(board.file("text/b2.txt"))),
+            testing::linesOf(readFile(board.file("hist/KELVORIN.2"))));
   EXPECT_FALSE(testing::pathExists(board.file("hist/KELVORIN.ERR")));
   EXPECT_TRUE(testing::pathExists(board.file("hist/KELVORIN.LCK")));
   EXPECT_EQ(readFile(board.file("node1/KELVORIN.1")), crlf(testing::numberedCallers(400, false)))
@@ -127,14 +110,14 @@ TEST_F(SharedBoard, NodesWithHistoriesOfTheirOwnNeverMixABulletinNorFail) {
   for (int round = 1; round <= 12; ++round) {
     callTogether(round, round);
     // Each bulletin is one node's whole list, from one run.
-    std::vector<std::string> listed = listedIn(readFile(board.file("text/b1.txt")));
-    std::vector<std::string> one = linesOf(readFile(board.file("node1/KELVORIN.1")));
-    std::vector<std::string> two = linesOf(readFile(board.file("node2/KELVORIN.1")));
+    std::vector<std::string> listed = testing::listedIn(readFile(board.file("text/b1.txt")));
+    std::vector<std::string> one = testing::linesOf(readFile(board.file("node1/KELVORIN.1")));
+    std::vector<std::string> two = testing::linesOf(readFile(board.file("node2/KELVORIN.1")));
     EXPECT_TRUE(listed == one || listed == two) << "a bulletin mixes the nodes' lists";
     for (int n = 1; n <= 2; ++n) {
       std::string name = "Node " + std::to_string(n) + " Caller " + std::to_string(round);
       std::string history = board.file("node" + std::to_string(n) + "/KELVORIN.1");
-      EXPECT_EQ(callerName(linesOf(readFile(history)).at(0)), name) << "a caller is lost";
+      EXPECT_EQ(callerName(testing::linesOf(readFile(history)).at(0)), name) << "a caller is lost";
     }
     ASSERT_FALSE(testing::pathExists(board.file("node1/KELVORIN.ERR")));
     ASSERT_FALSE(testing::pathExists(board.file("node2/KELVORIN.ERR")));
@@ -334,7 +317,7 @@ TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
                                      "x", "", environment);
   ASSERT_EQ(watched.exitCode, 0) << watched.output;
   int lockCall = 0, calls = 0;
-  for (const std::string& line : linesOf(readFile(trace))) {
+  for (const std::string& line : testing::linesOf(readFile(trace))) {
     if (line.rfind("fcntl(", 0) != 0) continue;
     ++calls;
     if (contains(line, "F_OFD_SETLK")) lockCall = calls;
@@ -423,10 +406,6 @@ TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
     writeFile(here.file("KELVORIN.2"), oldNode);
     for (const std::string& bulletin : bulletins) writeFile(bulletin, "old\r\n");
   };
-  auto oldOrNew = [](const std::string& now, const std::string& old) {
-    return now == old ||
-           (now.rfind("Ada Lovelace", 0) == 0 && now.substr(now.find('\n') + 1) == old);
-  };
   const std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
   lay();
   std::string trace = here.file("trace");
@@ -436,9 +415,9 @@ TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
   ASSERT_TRUE(contains(watched.output, "All done!")) << watched.output;
   std::map<std::string, std::size_t> newLines;
   for (const std::string& bulletin : bulletins)
-    newLines[bulletin] = linesOf(readFile(bulletin)).size();
+    newLines[bulletin] = testing::linesOf(readFile(bulletin)).size();
   std::map<std::string, int> counts;
-  for (const std::string& line : linesOf(readFile(trace))) {
+  for (const std::string& line : testing::linesOf(readFile(trace))) {
     std::size_t paren = line.find('(');
     if (paren != std::string::npos && line.rfind("+++", 0) != 0) ++counts[line.substr(0, paren)];
   }
@@ -458,11 +437,13 @@ TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
           "x", "", environment);
       EXPECT_EQ(run.exitCode, 0);
       EXPECT_TRUE(fs::is_symlink(here.file("KELVORIN.1")));
-      EXPECT_TRUE(oldOrNew(readFile(there.file("history1")), oldPlain)) << "history 1 broken";
-      EXPECT_TRUE(oldOrNew(readFile(here.file("KELVORIN.2")), oldNode)) << "history 2 broken";
+      EXPECT_TRUE(testing::oldOrNewHistory(readFile(there.file("history1")), oldPlain))
+          << "history 1 broken";
+      EXPECT_TRUE(testing::oldOrNewHistory(readFile(here.file("KELVORIN.2")), oldNode))
+          << "history 2 broken";
       for (const std::string& bulletin : bulletins) {
         std::string now = readFile(bulletin);
-        std::size_t lines = linesOf(now).size();
+        std::size_t lines = testing::linesOf(now).size();
         bool whole = now == "old\r\n" || lines == newLines[bulletin] ||
                      (bulletin == bulletins[1] && lines == newLines[bulletin] - 6);
         EXPECT_TRUE(whole) << bulletin << " is cut off: " << lines << " lines";
