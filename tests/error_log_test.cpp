@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "primitives/file_calls_posix.hpp"
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/sweeps.hpp"
@@ -82,6 +83,31 @@ TEST_F(ErrorLog, ALogBesideTheHistoriesThatCannotBeWrittenGoesToTheRunsFolder) {
   EXPECT_FALSE(contains(result.output, "Fatal")) << result.output;
   EXPECT_EQ(readFile(folder.file("node/KELVORIN.ERR")),
             "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n");
+}
+
+TEST_F(ErrorLog, EachErrorOfTheSystemIsLoggedWithItsNumber) {
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=B.TXT"}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  for (const ErrnoFailure& row : kErrnoFailures) {
+    SCOPED_TRACE(std::string(row.name));
+    fs::remove(folder.file("KELVORIN.ERR"));
+    // The drop file is opened twice: to see that it is there, and to read the caller, which fails.
+    testing::RunOptions traced;
+    traced.prefix = {"strace",
+                     "-o",
+                     "/dev/null",
+                     "-P",
+                     "DOOR.SYS",
+                     "-e",
+                     "inject=openat:error=" + std::string(row.name) + ":when=2"};
+    traced.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    auto result = vandrel({}, traced);
+    std::string line = "Error  " + std::to_string(failureCode(row.number)) +
+                       "  occurred at 09:05:00 on 03-07-2026!!";
+    EXPECT_TRUE(contains(result.output, line)) << result.output;
+    EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")), line + "\r\n");
+  }
 }
 
 }  // namespace

@@ -17,45 +17,19 @@ namespace vandrel {
 namespace {
 
 FailureNumber failureFromErrno(int error, const std::string& path, bool missingIsNotFound) {
-  switch (error) {
-    case ENOENT: {
-      struct stat info;
-      if (::stat(parentOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return FailureNumber::PathNotFound;
-      }
-      // A link to something that is not there (a share not mounted) is there, not missing.
-      if (::lstat(path.c_str(), &info) == 0) return FailureNumber::PathNotFound;
-      return missingIsNotFound ? FailureNumber::FileNotFound : FailureNumber::PathNotFound;
-    }
-    case ENOTDIR:
-    case ELOOP:
+  if (error == ENOENT) {
+    struct stat info;
+    if (::stat(parentOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
       return FailureNumber::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EBUSY:
-      return FailureNumber::PathFileAccess;
-    case EROFS:
-      return FailureNumber::PermissionDenied;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-    case EFBIG:
-      return FailureNumber::DiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FailureNumber::TooManyFiles;
-    case ENAMETOOLONG:
-    case EILSEQ:
-    case EINVAL:
-      return FailureNumber::BadFileName;
-    case ENOMEM:
-      return FailureNumber::OutOfMemory;
-    default:
-      return FailureNumber::DeviceIo;
+    }
+    // A link to something that is not there (a share not mounted) is there, not missing.
+    if (::lstat(path.c_str(), &info) == 0) return FailureNumber::PathNotFound;
+    return missingIsNotFound ? FailureNumber::FileNotFound : FailureNumber::PathNotFound;
   }
+  for (const ErrnoFailure& row : kErrnoFailures) {
+    if (row.error == error) return row.number;
+  }
+  return FailureNumber::DeviceIo;
 }
 
 bool isLink(const std::string& path) {

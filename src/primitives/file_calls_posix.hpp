@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,12 +11,42 @@
 #include <string_view>
 #include <vector>
 
+#include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
 
 // What the POSIX file system and its replacements share: errors, opening and ownership.
 namespace vandrel {
 
 std::string parentOf(const std::string& path);
+
+// How the system's errors are numbered in the error log; any other is 57. A missing file
+// (ENOENT) is 53, or 76 where its folder is missing or a link stands there that leads nowhere.
+struct ErrnoFailure {
+  int error;
+  std::string_view name;
+  FailureNumber number;
+};
+
+inline constexpr ErrnoFailure kErrnoFailures[] = {
+    {ENOTDIR, "ENOTDIR", FailureNumber::PathNotFound},
+    {ELOOP, "ELOOP", FailureNumber::PathNotFound},
+    {EACCES, "EACCES", FailureNumber::PathFileAccess},
+    {EPERM, "EPERM", FailureNumber::PathFileAccess},
+    {EISDIR, "EISDIR", FailureNumber::PathFileAccess},
+    {ETXTBSY, "ETXTBSY", FailureNumber::PathFileAccess},
+    {EBUSY, "EBUSY", FailureNumber::PathFileAccess},
+    {EROFS, "EROFS", FailureNumber::PermissionDenied},
+    {ENOSPC, "ENOSPC", FailureNumber::DiskFull},
+    {EDQUOT, "EDQUOT", FailureNumber::DiskFull},
+    {EFBIG, "EFBIG", FailureNumber::DiskFull},
+    {EMFILE, "EMFILE", FailureNumber::TooManyFiles},
+    {ENFILE, "ENFILE", FailureNumber::TooManyFiles},
+    {ENAMETOOLONG, "ENAMETOOLONG", FailureNumber::BadFileName},
+    {EILSEQ, "EILSEQ", FailureNumber::BadFileName},
+    {EINVAL, "EINVAL", FailureNumber::BadFileName},
+    {ENOMEM, "ENOMEM", FailureNumber::OutOfMemory},
+    {EIO, "EIO", FailureNumber::DeviceIo},
+};
 
 // Fails with the number for the error; a missing file is 53 when missingIsNotFound, else 76.
 [[noreturn]] void failWithErrno(int error, const std::string& path, bool missingIsNotFound = true);
