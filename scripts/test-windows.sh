@@ -44,9 +44,5 @@ tests="$root/build-wine"
 cmake -S "$root" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANDREL_TEST_BINARY="$wrapper" >/dev/null
 cmake --build "$tests" --parallel "$jobs" --target vandrel_tests
-# The tests that start the program; the others test code that vandrel.exe shares with Linux.
-# The killed runs and the tests of Linux files (FIFOs, a small tmpfs, another user, core files)
-# are for Linux: strace, mount and mkfifo reach no Windows program.
-ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" \
-  -R '^(EndToEnd|Cases/Golden|ExtremeInputs|ProcessSafety|HostileMachine|HeldOpen|ErrorLog|Encodings|DropFiles)\.' \
-  -E 'KilledRuns|FullDisk|RunMayNot|NotFiles|NobodyReads|CoreDump|ThereButCannot' "$@"
+# Every test: those of what only a Linux program meets skip themselves under wine.
+ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" "$@"

@@ -49,6 +49,7 @@ class CleanFolders : public ::testing::Test {
 };
 
 TEST_F(CleanFolders, ARunEndedByASignalLeavesNoScratchFile) {
+  VANDREL_SKIP_UNDER_WINE("signals and strace");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
   const std::vector<std::string> config = {"BBSNAME=Signals", "OUTFILE=A.TXT",
                                            "OUTFILE=B.TXT /NODE /@CODE", "OUTFILE=C.RIP /ANSI"};
@@ -104,6 +105,7 @@ TEST_F(CleanFolders, AnAbandonedScratchFileGoesWithTheNextRunThatWritesItsTarget
 }
 
 TEST_F(CleanFolders, AFolderSharedTheGroupWayStaysWritableForTheGroup) {
+  VANDREL_SKIP_UNDER_WINE("owners, groups and modes");
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   constexpr gid_t kBbs = 100;  // users
   constexpr uid_t kMember = 65534;

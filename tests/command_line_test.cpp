@@ -99,6 +99,8 @@ TEST_F(CommandLine, AWordBeginningWithTwoDashesThatIsNoOptionIsAUsageError) {
     SCOPED_TRACE(c.words.front());
     auto result = vandrel(c.words);
     EXPECT_EQ(result.exitCode, 2);
+    // What wine's program writes on standard error does not reach the test.
+    if (testing::underWine()) continue;
     EXPECT_EQ(result.output.rfind(c.message + "Usage: vandrel ", 0), 0u) << result.output;
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"DOOR.SYS", "KELVORIN.CFG"})) << "no file touched";
@@ -109,6 +111,8 @@ TEST_F(CommandLine, AnswersHonourTheLocale) {
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("J\x81rgen"));
   auto utf8 = vandrel({"--check"});
   EXPECT_TRUE(contains(utf8.output, "\"J\xC3\xBCrgen\"")) << utf8.output;
+  // A Windows console has a code page of its own, not the locale's.
+  if (testing::underWine()) return;
   auto ascii = vandrel({"--check"}, {"LANG=C", "LC_ALL=C"});
   EXPECT_TRUE(contains(ascii.output, "\"J?rgen\"")) << ascii.output;
   std::string help = vandrel({"--help"}, {"LC_ALL=C"}).output;

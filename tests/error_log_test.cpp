@@ -86,6 +86,7 @@ TEST_F(ErrorLog, ALogBesideTheHistoriesThatCannotBeWrittenGoesToTheRunsFolder) {
 }
 
 TEST_F(ErrorLog, EachErrorOfTheSystemIsLoggedWithItsNumber) {
+  VANDREL_SKIP_UNDER_WINE("strace");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
   writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=B.TXT"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));

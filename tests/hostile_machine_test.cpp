@@ -133,6 +133,8 @@ TEST_F(HostileMachine, AHistoryThatIsThereButCannotBeReadKeepsItselfAndItsBullet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Windows has no link that leads nowhere.
+    if (testing::underWine() && std::string(c.name).find("link") != std::string::npos) continue;
     for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
     lay(folder.path(), {"OUTFILE=PLAIN.TXT", "OUTFILE=NODE.TXT /NODE"}, 3000);
     writeFile(folder.file("PLAIN.TXT"), "old plain\r\n");
@@ -157,6 +159,7 @@ TEST_F(HostileMachine, AHistoryThatIsThereButCannotBeReadKeepsItselfAndItsBullet
 }
 
 TEST_F(HostileMachine, AHistoryTheRunMayNotReadIsReported) {
+  VANDREL_SKIP_UNDER_WINE("another user");
   if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
   lay(folder.path(), {"OUTFILE=PLAIN.TXT", "OUTFILE=NODE.TXT /NODE"}, 30);
@@ -175,6 +178,7 @@ TEST_F(HostileMachine, AHistoryTheRunMayNotReadIsReported) {
 }
 
 TEST_F(HostileMachine, FilesThatAreNotFilesEndTheRunAtOnce) {
+  VANDREL_SKIP_UNDER_WINE("FIFOs");
   lay(folder.path(), {"OUTFILE=B.RIP"}, 5);
   ::mkfifo(folder.file("FIFO.CFG").c_str(), 0644);
   EXPECT_EQ(vandrel(folder.path(), {"FIFO.CFG"}).output, "Input file not found: FIFO.CFG !!\n");
@@ -253,6 +257,7 @@ TEST_F(HostileMachine, ANumKeepThatReadsAsNoNumberStopsTheRunBeforeItWrites) {
 }
 
 TEST_F(HostileMachine, ACrashedRunWritesNoCoreDumpIntoTheNodeFolder) {
+  VANDREL_SKIP_UNDER_WINE("core files and strace");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
   if (readFile("/proc/sys/kernel/core_pattern").rfind("core", 0) != 0) {
     GTEST_SKIP() << "this system does not write core files into the current folder";

@@ -101,6 +101,7 @@ class HeldRun {
 class Lock : public ::testing::Test {
  protected:
   void SetUp() override {
+    VANDREL_SKIP_UNDER_WINE("FIFOs, POSIX links and strace");
     config = board.file("VANDREL.CFG");
     writeFile(config, crlf({"BBSNAME=Locked", "HISTORYDIR=" + board.file("hist"),
                             "OUTFILE=" + board.file("b1.txt"),

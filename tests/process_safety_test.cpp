@@ -53,6 +53,7 @@ constexpr const char* kChangingCalls =
 // Every run is killed at a chosen system call (strace delivers SIGKILL as the call is made), one
 // run for each call that changes a file, so that every step is hit whatever the machine's speed.
 TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
+  VANDREL_SKIP_UNDER_WINE("strace");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
   const std::vector<std::string> bulletins = {"A.TXT", "B.TXT", "C.TXT", "D.RIP"};
   // Every run starts from the same folder, so that it makes the same calls as the first.

@@ -30,6 +30,7 @@ constexpr uid_t kOtherUser = 4321;
 class RootLinks : public ::testing::Test {
  protected:
   void SetUp() override {
+    VANDREL_SKIP_UNDER_WINE("owners and POSIX links");
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, and another user to plant links";
     node = folder.file("node");
     fs::create_directories(node);

@@ -157,6 +157,7 @@ mode_t currentUmask() {
 }
 
 TEST_F(BoardFiles, ReplacedFilesKeepTheirModeAndNewOnesTakeTheUmask) {
+  VANDREL_SKIP_UNDER_WINE("modes and the umask");
   lay({"OUTFILE=A.TXT", "OUTFILE=B.TXT /NODE", "OUTFILE=C.RIP", "OUTFILE=NEW.TXT"});
   for (const char* name : {"A.TXT", "B.TXT", "C.RIP"}) writeFile(folder.file(name), "old\r\n");
   const std::pair<const char*, mode_t> modes[] = {{"KELVORIN.1", 0600},
@@ -175,6 +176,7 @@ TEST_F(BoardFiles, ReplacedFilesKeepTheirModeAndNewOnesTakeTheUmask) {
 }
 
 TEST_F(BoardFiles, ARunAsRootKeepsOwnerAndGroupAndLeavesTheBoardToItsUser) {
+  VANDREL_SKIP_UNDER_WINE("owners and groups");
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kNogroup = 65534, kUsers = 100;
@@ -216,6 +218,7 @@ TEST_F(BoardFiles, ARunAsRootKeepsOwnerAndGroupAndLeavesTheBoardToItsUser) {
 }
 
 TEST_F(BoardFiles, LinkedBulletinsAndHistoriesKeepTheirLinks) {
+  VANDREL_SKIP_UNDER_WINE("POSIX links");
   lay({"OUTFILE=B.TXT", "OUTFILE=D.RIP /NODE"});
   fs::create_directory(folder.file("real"));
   writeFile(folder.file("real/b.txt"), "old\r\n");
@@ -236,6 +239,7 @@ TEST_F(BoardFiles, LinkedBulletinsAndHistoriesKeepTheirLinks) {
 }
 
 TEST_F(BoardFiles, ABulletinLinkedToAHistoryIsRefusedBeforeAnythingIsWritten) {
+  VANDREL_SKIP_UNDER_WINE("POSIX links");
   lay({"OUTFILE=A.TXT", "OUTFILE=B.TXT"});
   fs::create_symlink("KELVORIN.1", folder.file("B.TXT"));
   auto before = testing::folderContents(folder.path());
@@ -246,6 +250,7 @@ TEST_F(BoardFiles, ABulletinLinkedToAHistoryIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(BoardFiles, LinksPlantedAtScratchNamesAreNeverFollowed) {
+  VANDREL_SKIP_UNDER_WINE("POSIX links");
   lay({"OUTFILE=B.TXT", "OUTFILE=C.TXT /NODE"});
   std::string victim = folder.file("victim");
   writeFile(victim, "precious\r\n");
@@ -278,6 +283,7 @@ TEST_F(BoardFiles, ABulletinAtAFifoIsWrittenIntoTheFifo) {
 }
 
 TEST_F(BoardFiles, ADeviceBulletinIsWrittenInPlaceAndStaysADevice) {
+  VANDREL_SKIP_UNDER_WINE("devices");
   // The machine's own /dev is never touched: a null device of the test's own, in a mount
   // namespace of its own.
   if (::geteuid() != 0 || testing::runCommand("/", {"unshare", "-m", "true"}).exitCode != 0) {
@@ -306,6 +312,7 @@ TEST_F(BoardFiles, AFolderInABulletinsPlaceIsRefusedBeforeItsStatusLine) {
 }
 
 TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
+  VANDREL_SKIP_UNDER_WINE("strace");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
   lay({"OUTFILE=A.TXT"});
   // Which fcntl call takes the lock, from a run that is only watched.
@@ -383,6 +390,7 @@ TEST_F(HeldOpen, AHistoryHeldOpenIsNeverRewrittenInPlace) {
 // A run folder in memory (/dev/shm) whose bulletins, and one of whose histories, are on the disk
 // of the build tree: every write, flush and rename of such a run fails in turn.
 TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
+  VANDREL_SKIP_UNDER_WINE("strace");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
   struct stat memory {
   }, disk{};

@@ -71,6 +71,7 @@ class Terminal : public ::testing::Test {
 };
 
 TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
+  VANDREL_SKIP_UNDER_WINE("its own terminal");
   testing::writeFile(folder.file("KELVORIN.CFG"), "BBSNAME=Test\r\nOUTFILE=B.TXT\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   start(std::string(VANDREL_BINARY) + "; sleep 30");
@@ -102,6 +103,7 @@ TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
 }
 
 TEST_F(Terminal, AKeyEndsThePauseUnechoedAndTheModeIsRestored) {
+  VANDREL_SKIP_UNDER_WINE("its own terminal");
   testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   // The key goes in during the second's pause after "All done!"; afterwards the shell's stty
@@ -145,6 +147,7 @@ TEST_F(Terminal, ASignalInThePauseGivesTheTerminalBackItsModesAndColours) {
 }
 
 TEST_F(Terminal, EveryEndingLeavesTheFrameWholeAndTheCursorBelowIt) {
+  VANDREL_SKIP_UNDER_WINE("its own terminal");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   const char* const configurations[] = {
       "OUTFILE=B.TXT\r\n;comment\r\n",    // Unknown Line
@@ -197,6 +200,7 @@ TEST_F(Terminal, ASmallTerminalGetsPlainLines) {
 }
 
 TEST_F(Terminal, ATerminalThatIsNotUtf8GetsAFrameItShows) {
+  VANDREL_SKIP_UNDER_WINE("its own terminal");
   testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   start(std::string(VANDREL_BINARY) + " </dev/null; echo ended; sleep 30", "-x 80 -y 25", "C");
@@ -316,6 +320,7 @@ TEST_F(Terminal, AnAnsiBulletinShowsTheBoardsCodesOfCallersAsTheirCharacters) {
 }
 
 TEST_F(Terminal, ARunInTheBackgroundIsNotStoppedAndEnds) {
+  VANDREL_SKIP_UNDER_WINE("its own terminal");
   testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   // An interactive shell with job control, as a sysop's; stty tostop makes a background write

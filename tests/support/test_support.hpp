@@ -167,3 +167,9 @@ bool haveStrace();
 std::string caseName(std::size_t index, std::string_view text);
 
 }  // namespace vandrel::testing
+
+// Skips a test of what only a Linux program meets (signals, owners and modes, POSIX links, FIFOs
+// and devices, system calls under strace, its own terminal) when the program under test is
+// vandrel.exe under wine, saying what the test needs.
+#define VANDREL_SKIP_UNDER_WINE(needs) \
+  if (::vandrel::testing::underWine()) GTEST_SKIP() << "for a Linux program: " << (needs)
