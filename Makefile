@@ -18,7 +18,7 @@ help:
 	@echo "make package        make a Debian package in build-release/"
 	@echo "make test-package   make the package, check it with lintian and install it in a scratch root"
 	@echo "make test-sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer"
-	@echo "make test-windows   cross-build vandrel.exe and run its end-to-end tests under wine"
+	@echo "make test-windows   cross-build vandrel.exe and run the tests against it under wine"
 	@echo "make fuzz           run the fuzzers for FUZZ_SECONDS seconds each (clang)"
 	@echo "make bench          time whole runs in memory and on disk against cat"
 	@echo "make clean          remove every build folder"
@@ -60,7 +60,8 @@ package: release
 test-package: package
 	scripts/test-package.sh
 
-# vandrel.exe cross-built with mingw-w64, its end-to-end tests run under wine.
+# vandrel.exe cross-built with mingw-w64, the tests run against it under wine (those of what only
+# a Linux program meets skip themselves).
 test-windows:
 	scripts/test-windows.sh
 
