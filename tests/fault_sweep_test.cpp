@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <set>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 
-#include "bulletin/bulletin_writer.hpp"
 #include "bulletin/rip_scene.hpp"
 #include "support/run_fixture.hpp"
 
@@ -20,13 +22,11 @@ namespace fs = std::filesystem;
 using testing::crlf;
 using testing::FileOperation;
 using Folder = std::map<std::string, std::string>;
-using Zones = std::set<std::optional<TrapZone>>;
 
 constexpr std::optional<TrapZone> kQuiet = std::nullopt;
 
 struct Bulletin {
   std::string name;
-  BulletinVariant variant;
   bool rip;
 };
 
@@ -50,17 +50,13 @@ Folder history(int callers) {
 
 std::vector<Scenario> scenarios() {
   std::string door = testing::doorSys("Ada Lovelace");
-  Scenario first{
-      "first run",
-      {{"KELVORIN.CFG", crlf({"BBSNAME=Sweep", "OUTFILE=B.TXT /NODE", "OUTFILE=C.TXT"})},
-       {"DOOR.SYS", door}},
-      {{"B.TXT", BulletinVariant::PlainNode, false}, {"C.TXT", BulletinVariant::Plain, false}}};
+  Scenario first{"first run",
+                 {{"KELVORIN.CFG", crlf({"BBSNAME=Sweep", "OUTFILE=B.TXT /NODE", "OUTFILE=C.TXT"})},
+                  {"DOOR.SYS", door}},
+                 {{"B.TXT", false}, {"C.TXT", false}}};
   Scenario all{"four forms and a RIP bulletin",
                history(5),
-               {{"P.TXT", BulletinVariant::Plain, false},
-                {"N.TXT", BulletinVariant::PlainNode, false},
-                {"C.TXT", BulletinVariant::Coded, false},
-                {"D.RIP", BulletinVariant::CodedNode, true}}};
+               {{"P.TXT", false}, {"N.TXT", false}, {"C.TXT", false}, {"D.RIP", true}}};
   all.before["KELVORIN.CFG"] =
       crlf({"BBSNAME=Sweep", "NUMKEEP=4", "OUTFILE=P.TXT", "OUTFILE=N.TXT /NODE /@CLS",
             "OUTFILE=C.TXT /@CODE /@PAUSE", "OUTFILE=D.RIP /@CODE /NODE"});
@@ -68,7 +64,7 @@ std::vector<Scenario> scenarios() {
   for (const char* name : {"P.TXT", "N.TXT", "C.TXT", "D.RIP"}) {
     all.before[name] = std::string("old ") + name + "\r\n";
   }
-  Scenario repeat{"repeat caller", history(3), {{"N.TXT", BulletinVariant::PlainNode, false}}};
+  Scenario repeat{"repeat caller", history(3), {{"N.TXT", false}}};
   std::string repeated = "Ada Lovelace";
   repeated.resize(28, ' ');
   repeat.before["KELVORIN.2"] = crlf({repeated + "08:00   03-07   2     Media, PA"});
@@ -76,10 +72,7 @@ std::vector<Scenario> scenarios() {
   repeat.before["N.TXT"] = "old N.TXT\r\n";
   repeat.before["DOOR.SYS"] = door;
   // Histories long enough that the working copies are written while the entries are copied.
-  Scenario big{
-      "long histories",
-      history(3000),
-      {{"P.TXT", BulletinVariant::Plain, false}, {"N.TXT", BulletinVariant::PlainNode, false}}};
+  Scenario big{"long histories", history(3000), {{"P.TXT", false}, {"N.TXT", false}}};
   big.before["KELVORIN.CFG"] = crlf({"BBSNAME=Sweep", "OUTFILE=P.TXT", "OUTFILE=N.TXT /NODE"});
   big.before["DOOR.SYS"] = door;
   big.before["P.TXT"] = "old P.TXT\r\n";
@@ -88,88 +81,113 @@ std::vector<Scenario> scenarios() {
   filtered.before["KELVORIN.CFG"] = crlf({"EXCLUDE=ADA LOVELACE", "OUTFILE=B.TXT"});
   filtered.before["DOOR.SYS"] = door;
   // The histories, the lock and the log in a folder of their own, as nodes share them.
-  Scenario shared{
-      "shared histories",
-      {},
-      {{"P.TXT", BulletinVariant::Plain, false}, {"D.RIP", BulletinVariant::CodedNode, true}}};
+  Scenario shared{"shared histories", {}, {{"P.TXT", false}, {"D.RIP", true}}};
   for (const auto& [name, bytes] : history(4)) shared.before["HIST/" + name] = bytes;
   shared.before["KELVORIN.CFG"] =
       crlf({"BBSNAME=Sweep", "HISTORYDIR=HIST", "OUTFILE=P.TXT", "OUTFILE=D.RIP /@CODE /NODE"});
   shared.before["DOOR.SYS"] = door;
   shared.before["P.TXT"] = "old P.TXT\r\n";
   shared.home = "HIST/";
-  return {first, all, repeat, big, filtered, shared};
+  // The other languages: pipe codes with the node column, a web page and a feed.
+  Scenario languages{"pipe codes, a web page and a feed",
+                     history(4),
+                     {{"N.PIP", false}, {"W.HTM", false}, {"F.JSN", false}}};
+  languages.before["KELVORIN.CFG"] = crlf(
+      {"BBSNAME=Sweep", "OUTFILE=N.PIP /PIPE /NODE", "OUTFILE=W.HTM /HTML", "OUTFILE=F.JSN /JSON"});
+  languages.before["DOOR.SYS"] = door;
+  for (const char* name : {"N.PIP", "W.HTM", "F.JSN"}) {
+    languages.before[name] = std::string("old ") + name + "\r\n";
+  }
+  return {first, all, repeat, big, filtered, shared, languages};
 }
 
-// The route a failure takes in each of a bulletin's steps, by the bulletin's form: reading the
-// working copy for the repeat-caller check, and writing the bulletin (reading the working copy
-// for its list and putting it in place).
-struct FormRoutes {
-  BulletinVariant variant;
-  TrapZone check;
-  TrapZone write;
+// The route a failure of each operation takes, as a golden table in tests/golden/fault-routes.txt:
+// per scenario, rows of operations (first-last), their kind, their file and the route ("quiet"
+// for the steps that report nothing). VANDREL_REGENERATE_ROUTES=1 writes it anew from the runs;
+// read every changed row before committing it.
+const std::string kRoutesFile = std::string(VANDREL_SOURCE_DIR) + "/tests/golden/fault-routes.txt";
+
+constexpr const char* kKindNames[] = {"open", "create", "append", "delete", "move", "replace",
+                                      "read", "write",  "sync",   "close",  "lock"};
+static_assert(std::size(kKindNames) == FileOperation::Lock + 1);
+
+struct RouteName {
+  std::optional<TrapZone> zone;
+  const char* name;
+};
+constexpr RouteName kRouteNames[] = {
+    {TrapZone::ConfigurationMissing, "configuration-missing"},
+    {TrapZone::DropFileMissing, "drop-file-missing"},
+    {TrapZone::HistoryMissing, "history-missing"},
+    {TrapZone::BadFileName, "bad-file-name"},
+    {TrapZone::Logged, "logged"},
+    {kQuiet, "quiet"},
 };
 
-constexpr FormRoutes kFormRoutes[] = {
-    {BulletinVariant::Plain, TrapZone::Logged, TrapZone::Logged},
-    {BulletinVariant::PlainNode, TrapZone::Logged, TrapZone::BadFileName},
-    {BulletinVariant::Coded, TrapZone::BadFileName, TrapZone::Logged},
-    {BulletinVariant::CodedNode, TrapZone::Logged, TrapZone::Logged},
+std::string routeName(std::optional<TrapZone> zone) {
+  for (const RouteName& route : kRouteNames) {
+    if (route.zone == zone) return route.name;
+  }
+  throw std::logic_error("a route without a name");
+}
+
+// One operation of a run and the route its failure takes.
+struct Step {
+  std::string operation;  // its kind and its file: "read KELVORIN.TP1"
+  std::string route;
+  bool operator==(const Step&) const = default;
 };
 
-// The route a failure of each operation must take, or kQuiet for the steps that report nothing:
-// the files of the run by their names, a bulletin's steps from kFormRoutes. Keeps the little
-// state it needs: which bulletin is being written, and whether its RIP scene is being combined.
-class ZoneOracle {
- public:
-  explicit ZoneOracle(const Scenario& scenario) : scenario_(scenario) {}
+std::string operationOf(const FileOperation& operation) {
+  return std::string(kKindNames[operation.kind]) + " " + operation.name;
+}
 
-  Zones zoneOf(const FileOperation& operation) {
-    std::string name = operation.name;
-    if (name.rfind("HIST/", 0) == 0) name = name.substr(5);  // the shared histories' folder
-    bool open = operation.kind == FileOperation::OpenForReading;
-    if (name == "KELVORIN.CFG") return {open ? TrapZone::ConfigurationMissing : TrapZone::Logged};
-    if (name == "DOOR.SYS")
-      return {open && ++dropFileOpens_ == 1 ? TrapZone::DropFileMissing : TrapZone::Logged};
-    if (name == "KELVORIN.1" || name == "KELVORIN.2") return {TrapZone::HistoryMissing};
-    if (name == "KELVORIN.TP1" && open) {
-      ++bulletin_;
-      combining_ = false;
-    }
-    if (name == "KELVORIN.TP1" || name == "KELVORIN.TP2") {
-      if (operation.kind != FileOperation::Read || bulletin_ == 0) return {TrapZone::Logged};
-      return {routes().check, routes().write};  // the check, then the list
-    }
-    if (name == "MORVETH.RIP") return {combining_ ? kQuiet : TrapZone::Logged};
-    if (bulletin_ == 0) return {TrapZone::Logged};
-    if (open && name == current().name + testing::kReplacementMark) {  // read back to combine
-      combining_ = true;
-      return {kQuiet};
-    }
-    if (operation.kind == FileOperation::StartReplacing ||
-        name == current().name + testing::kReplacementMark) {
-      if (combining_) return {kQuiet};
-      return {routes().write};
-    }
-    return {TrapZone::Logged};
-  }
+// The table's steps by scenario, each scenario's steps in the order of the operations.
+using RouteTable = std::map<std::string, std::vector<Step>>;
 
- private:
-  const Bulletin& current() const {
-    return scenario_.bulletins[static_cast<std::size_t>(bulletin_ - 1)];
-  }
-  const FormRoutes& routes() const {
-    for (const FormRoutes& form : kFormRoutes) {
-      if (form.variant == current().variant) return form;
+RouteTable readRoutes() {
+  RouteTable table;
+  std::istringstream lines(testing::readFile(kRoutesFile));
+  std::vector<Step>* steps = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      steps = &table[line.substr(1, line.size() - 2)];
+      continue;
     }
-    throw std::logic_error("a form without routes");
+    // "first-last kind file route", the file's name may hold spaces.
+    std::size_t dash = line.find('-'), space = line.find(' ');
+    int first = std::stoi(line.substr(0, dash < space ? dash : space));
+    int last = dash < space ? std::stoi(line.substr(dash + 1, space - dash - 1)) : first;
+    std::size_t routeAt = line.rfind(' ');
+    Step step{line.substr(space + 1, routeAt - space - 1), line.substr(routeAt + 1)};
+    if (steps == nullptr || first != static_cast<int>(steps->size()) + 1) {
+      throw std::runtime_error("a row out of order in " + kRoutesFile + ": " + line);
+    }
+    steps->insert(steps->end(), static_cast<std::size_t>(last - first + 1), step);
   }
+  return table;
+}
 
-  const Scenario& scenario_;
-  int dropFileOpens_ = 0;
-  int bulletin_ = 0;
-  bool combining_ = false;
-};
+void writeRoutes(const std::vector<std::pair<std::string, std::vector<Step>>>& table) {
+  std::ostringstream out;
+  out << "# The route of a failure of each file operation of a run, scenario by scenario: the\n"
+         "# operations (first-last), their kind and file, and the route (\"quiet\": nothing is\n"
+         "# reported). Written by VANDREL_REGENERATE_ROUTES=1 vandrel_tests "
+         "--gtest_filter='FaultSweep.*'.\n";
+  for (const auto& [scenario, steps] : table) {
+    out << "\n[" << scenario << "]\n";
+    for (std::size_t first = 0; first < steps.size();) {
+      std::size_t last = first;
+      while (last + 1 < steps.size() && steps[last + 1] == steps[first]) ++last;
+      out << first + 1;
+      if (last > first) out << "-" << last + 1;
+      out << " " << steps[first].operation << " " << steps[first].route << "\n";
+      first = last + 1;
+    }
+  }
+  testing::writeFile(kRoutesFile, out.str());
+}
 
 class FaultSweep : public ::testing::Test {
  protected:
@@ -205,11 +223,19 @@ std::size_t lineCount(const std::string& text) {
 TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
   const FailureNumber kinds[] = {FailureNumber::DiskFull, FailureNumber::DeviceIo,
                                  FailureNumber::PathFileAccess};
+  bool regenerate = std::getenv("VANDREL_REGENERATE_ROUTES") != nullptr;
+  RouteTable table = regenerate ? RouteTable{} : readRoutes();
+  std::vector<std::pair<std::string, std::vector<Step>>> observed;
   int runs = 0;
   for (const Scenario& scenario : scenarios()) {
     SCOPED_TRACE(scenario.name);
     lay(scenario.before);
-    testing::FaultyFileSystem counting;
+    std::vector<std::string> operationsDone;
+    testing::FaultyFileSystem counting(
+        [&](const FileOperation& operation) -> std::optional<FailureNumber> {
+          operationsDone.push_back(operationOf(operation));
+          return std::nullopt;
+        });
     RunReport baseline = run(counting);
     for (const TrappedFailure& trapped : baseline.trapped) {
       ASSERT_EQ(trapped.number, FailureNumber::FileNotFound);
@@ -218,21 +244,25 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
     Folder expected = testing::folderContents(folder.path());
     int operations = counting.operations();
     ASSERT_GT(operations, 5);
+    std::vector<Step>& routes = observed.emplace_back(scenario.name, std::vector<Step>{}).second;
+    if (!regenerate) {
+      routes = table[scenario.name];
+      std::vector<std::string> tabled;
+      for (const Step& step : routes) tabled.push_back(step.operation);
+      ASSERT_EQ(operationsDone, tabled)
+          << "the run's operations are not the table's: regenerate " << kRoutesFile;
+    }
 
     for (int n = 1; n <= operations; ++n) {
       for (FailureNumber kind : kinds) {
         SCOPED_TRACE("operation " + std::to_string(n) + ", failure " +
                      std::to_string(failureCode(kind)));
         lay(scenario.before);
-        ZoneOracle oracle(scenario);
-        Zones expectedZones;
         std::string failed;
         FileOperation::Kind failedKind = FileOperation::Read;
         testing::FaultyFileSystem files(
             [&](const FileOperation& operation) -> std::optional<FailureNumber> {
-              Zones zones = oracle.zoneOf(operation);
               if (operation.index != n) return std::nullopt;
-              expectedZones = zones;
               failed = operation.name;
               failedKind = operation.kind;
               return kind;
@@ -249,13 +279,11 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
         for (const TrappedFailure& trapped : report.trapped) {
           if (trapped.number == kind) taken.push_back(trapped.zone);
         }
-        if (taken.empty()) {
-          EXPECT_TRUE(expectedZones.count(kQuiet)) << "the failure was not trapped";
-        } else {
-          ASSERT_EQ(taken.size(), 1u);
-          EXPECT_TRUE(expectedZones.count(taken[0]))
-              << "route of zone " << static_cast<int>(taken[0]);
-        }
+        ASSERT_LE(taken.size(), 1u);
+        std::string route = routeName(taken.empty() ? kQuiet : std::optional(taken[0]));
+        auto index = static_cast<std::size_t>(n - 1);
+        if (regenerate && kind == kinds[0]) routes.push_back({operationsDone[index], route});
+        EXPECT_EQ(route, routes.at(index).route) << "the route of " << routes[index].operation;
         // A history file that could not be read keeps its old content and the other is committed
         // as usual: the reference for such a failure is a run that cannot open that file at all.
         Folder reference = expected;
@@ -301,7 +329,7 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
             EXPECT_TRUE(after[name] == bytes || ripWithoutScene)
                 << name << " is not new after All done!";
           }
-        } else if (!taken.empty() && !report.fatal && expectedZones.count(kQuiet) == 0) {
+        } else if (!taken.empty() && !report.fatal) {
           // The configuration, drop-file and bad-file-name routes show their own message only.
           bool logs = taken[0] == TrapZone::Logged || taken[0] == TrapZone::HistoryMissing;
           EXPECT_TRUE(!logs || lineCount(after[log]) == 1u) << "an error that was not logged";
@@ -317,6 +345,7 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
       }
     }
   }
+  if (regenerate) writeRoutes(observed);
   std::cout << "[ sweep    ] " << runs << " faulted runs\n";
 }
 
