@@ -21,7 +21,8 @@ enum class FailureNumber : int {
   PathNotFound = 76,
 };
 
-// The one exception type of the program: only the error trap catches it.
+// The one exception type of the program. The error trap catches it; the few other places that
+// do are listed, each with its reason, in ARCHITECTURE.md.
 struct Failure {
   FailureNumber number;
 };

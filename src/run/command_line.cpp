@@ -5,7 +5,10 @@
 
 #include "config/switches.hpp"
 #include "console/console.hpp"
+#include "history/board_files.hpp"
+#include "history/drop_file.hpp"
 #include "run/config_check.hpp"
+#include "run/sequence.hpp"
 
 namespace vandrel {
 
@@ -35,6 +38,22 @@ std::string helpLine(std::string_view first, std::string_view text, std::size_t 
     if (!empty) line += ' ';
     line += word;
     empty = false;
+  }
+  return lines + line + "\n";
+}
+
+// A paragraph of help, broken to 78 columns.
+std::string paragraph(std::string_view text) {
+  std::string lines, line;
+  while (!text.empty()) {
+    std::size_t blank = text.find(' ');
+    std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth - 2) {
+      lines += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
   }
   return lines + line + "\n";
 }
@@ -144,19 +163,23 @@ std::string usageText() {
 }
 
 std::string helpText() {
-  std::string text = usageText() +
-                     "\n"
-                     "Vandrel records the caller of a BBS and rewrites the board's last-callers\n"
-                     "bulletins. The BBS runs it after every call, in the folder that holds the\n"
-                     "caller's DOOR.SYS.\n"
-                     "\n";
+  BoardFiles board = boardFilesIn("");
+  std::string text =
+      usageText() + "\n" +
+      paragraph(
+          "Vandrel records the caller of a BBS and rewrites the board's last-callers "
+          "bulletins. The BBS runs it after every call, in the folder that holds the "
+          "caller's drop file.") +
+      "\n";
   constexpr std::string_view kValue = "TYPE";
   std::size_t column = 0;
   for (const CommandOption& option : kCommandOptions) {
     column = std::max(column, option.word.size() + kValue.size());
   }
   column += 4;
-  text += helpLine("CONFIG", "the configuration file; KELVORIN.CFG when none is named", column);
+  text += helpLine(
+      "CONFIG",
+      "the configuration file; " + std::string(kDefaultConfigFile) + " when none is named", column);
   for (const CommandOption& option : kCommandOptions) {
     std::string word(option.word), help(option.help);
     if (option.word.back() == '=') {
@@ -170,14 +193,17 @@ std::string helpText() {
   for (const OutFileSwitch& known : kOutFileSwitches) {
     text += helpLine(known.word, known.help, column);
   }
-  text +=
-      "\n"
-      "A run reads DOOR.SYS in the current folder and writes the bulletins the\n"
-      "configuration names. The histories KELVORIN.1 and KELVORIN.2, the lock\n"
-      "KELVORIN.LCK and the error log KELVORIN.ERR are in the current folder, or in\n"
-      "the folder HISTORYDIR= names. A run always exits with status 0: its screen\n"
-      "and KELVORIN.ERR tell what happened.\n"
-      "\n";
+  text += "\n" +
+          paragraph("A run reads the drop file in the current folder (" + dropFileNames() +
+                    ", the first found; DROPFILE= names another) and writes the bulletins the "
+                    "configuration names. The "
+                    "histories " +
+                    board.history1 + " and " + board.history2 + ", the lock " + board.lock +
+                    " and the error log " + board.log +
+                    " are in the current folder, or in the folder HISTORYDIR= names. A run "
+                    "always exits with status 0: its screen and " +
+                    board.log + " tell what happened.") +
+          "\n";
   return text + versionText() + "See man vandrel.\n";
 }
 

@@ -35,7 +35,7 @@ struct CommandOption {
 inline constexpr CommandOption kCommandOptions[] = {
     {"--check", "", " [CONFIG]", OptionEffect::Check,
      "read the configuration as a run does and report every problem with its line number, then "
-     "the caller DOOR.SYS holds; writes nothing; exit status 0 when nothing is wrong, 1 "
+     "the caller the drop file holds; writes nothing; exit status 0 when nothing is wrong, 1 "
      "otherwise"},
     {"--screen=", "", "TYPE", OptionEffect::Screen,
      "the bytes of the status screen: code page 437 as a DOS door writes them (for a run as a "
