@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all help build release test test-sanitize test-windows test-package demo fuzz bench install \
+	uninstall \
 	package clean
 
 all: build
@@ -14,7 +15,8 @@ help:
 	@echo "make test           build everything and run every test"
 	@echo "make build          build vandrel and its tests in $(BUILD_DIR)/ (BUILD_TYPE=$(BUILD_TYPE))"
 	@echo "make release        build vandrel alone, optimised, in build-release/"
-	@echo "make install        install the stripped program and its manual page (PREFIX, DESTDIR)"
+	@echo "make install        install the stripped program, its manual page and docs (PREFIX, DESTDIR)"
+	@echo "make uninstall      remove what make install put in place (the same PREFIX, DESTDIR)"
 	@echo "make package        make a Debian package in build-release/"
 	@echo "make test-package   make the package, check it with lintian and install it in a scratch root"
 	@echo "make test-sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -46,11 +48,23 @@ test-sanitize:
 	cmake --build build-sanitize --parallel $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure --parallel $(JOBS)
 
-# Installs the stripped program and its manual page, built without the tests; PREFIX and
-# DESTDIR are honoured.
+# Installs the stripped program, its manual page, the README and the example configuration,
+# built without the tests; PREFIX and DESTDIR are honoured.
 PREFIX ?= /usr/local
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix "$(PREFIX)" --strip
+
+# Removes every file an install with the same PREFIX and DESTDIR puts in place, as a scratch
+# install lists them, and the documentation folders it made; nothing else.
+uninstall: release
+	rm -rf build-release/uninstall-root
+	DESTDIR="$(CURDIR)/build-release/uninstall-root" cmake --install build-release \
+		--prefix "$(PREFIX)" >/dev/null
+	cd build-release/uninstall-root && find . ! -type d | sed 's|^\.||' | \
+		while read -r file; do rm -f "$(DESTDIR)$$file"; done
+	cd build-release/uninstall-root && find . -mindepth 1 -type d -path '*/doc/vandrel*' | \
+		sort -r | sed 's|^\.||' | while read -r dir; do rmdir "$(DESTDIR)$$dir" 2>/dev/null || true; done
+	rm -rf build-release/uninstall-root
 
 # A Debian package of the program and its manual page, in build-release/.
 package: release

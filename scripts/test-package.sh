@@ -15,6 +15,8 @@ dpkg --root="$scratch" -L vandrel | grep -qx /usr/bin/vandrel
 test -x "$scratch/usr/bin/vandrel"
 test -f "$scratch/usr/share/man/man1/vandrel.1.gz"
 test -f "$scratch/usr/share/doc/vandrel/copyright"
+test -f "$scratch/usr/share/doc/vandrel/examples/VANDREL.CFG"
+test -f "$scratch/usr/share/doc/vandrel/README.md"
 scripts/check-man-page.sh "$scratch/usr/share/man/man1/vandrel.1.gz"
 # Debian's own check of the package: no error and no warning.
 if command -v lintian >/dev/null; then
@@ -28,4 +30,14 @@ folder=$(mktemp -d)
 out=$(cd "$folder" && "$scratch/usr/bin/vandrel" </dev/null)
 rm -rf "$folder"
 [ "$out" = "Input file not found: KELVORIN.CFG !!" ] || { echo "installed vandrel said: $out"; exit 1; }
-echo "package $deb is lintian-clean and installs /usr/bin/vandrel and vandrel(1): 1 passed, 0 failed"
+# make install and make uninstall into a scratch root: what one puts in place the other removes.
+staged=$(mktemp -d)
+trap 'rm -rf "$scratch" "$staged"' EXIT
+make --no-print-directory install DESTDIR="$staged" PREFIX=/usr >/dev/null
+test -x "$staged/usr/bin/vandrel"
+test -f "$staged/usr/share/doc/vandrel/examples/VANDREL.CFG"
+make --no-print-directory uninstall DESTDIR="$staged" PREFIX=/usr >/dev/null
+left=$(find "$staged" ! -type d)
+[ -z "$left" ] || { echo "make uninstall left: $left"; exit 1; }
+[ ! -e "$staged/usr/share/doc/vandrel" ] || { echo "make uninstall left the doc folder"; exit 1; }
+echo "package $deb is lintian-clean and installs /usr/bin/vandrel, vandrel(1) and the example; make uninstall removes what make install put in place: 1 passed, 0 failed"

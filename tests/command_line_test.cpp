@@ -156,6 +156,18 @@ TEST_F(CommandLine, CheckOfAConfigurationWithoutFaultsNamesTheCaller) {
       << result.output;
 }
 
+// A --check of a configuration without faults: notes at most.
+void expectNoFindings(const testing::ProcessResult& result) {
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(contains(result.output, "Nothing is wrong.\n")) << result.output;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.find("  ") != 0 || contains(line, "no findings") ||
+                contains(line, "line  finding") || contains(line, "note: "))
+        << "a finding: " << line;
+  }
+}
+
 TEST_F(CommandLine, CheckFindsNothingWrongInTheConfigurationsThatComeWithVandrel) {
   std::vector<fs::path> folders = {fs::path(VANDREL_SOURCE_DIR) / "examples/demo"};
   for (const auto& entry : fs::directory_iterator(fs::path(VANDREL_SOURCE_DIR) / "tests/golden")) {
@@ -165,16 +177,20 @@ TEST_F(CommandLine, CheckFindsNothingWrongInTheConfigurationsThatComeWithVandrel
     SCOPED_TRACE(source.string());
     for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
     fs::copy(source, folder.path(), fs::copy_options::recursive);
-    auto result = vandrel({"--check"});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_TRUE(contains(result.output, "Nothing is wrong.\n")) << result.output;
-    std::istringstream lines(result.output);
-    for (std::string line; std::getline(lines, line);) {
-      EXPECT_TRUE(line.find("  ") != 0 || contains(line, "no findings") ||
-                  contains(line, "line  finding") || contains(line, "note: "))
-          << "a finding: " << line;
-    }
+    expectNoFindings(vandrel({"--check"}));
   }
+  // The package's example, with the board's folders below this one.
+  std::string config = testing::readFile(VANDREL_SOURCE_DIR "/examples/board/VANDREL.CFG");
+  for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+  for (std::size_t at; (at = config.find("/srv/bbs")) != std::string::npos;) {
+    config.replace(at, 8, folder.path());
+  }
+  for (const char* made : {"history", "text", "www"}) fs::create_directory(folder.file(made));
+  writeFile(folder.file("VANDREL.CFG"), config);
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  auto example = vandrel({"--check", "VANDREL.CFG"});
+  expectNoFindings(example);
+  EXPECT_TRUE(contains(example.output, "recorded.\n")) << example.output;
 }
 
 TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
