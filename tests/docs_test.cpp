@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
 #include "primitives/cp437.hpp"
 #include "run/command_line.hpp"
@@ -64,6 +65,22 @@ TEST(Docs, TheManualAndTheReadmeListEverySwitchAndOption) {
         << "the manual does not list " << option.word;
     EXPECT_TRUE(testing::contains(readme, std::string(option.word)))
         << "the README does not list " << option.word;
+  }
+}
+
+TEST(Docs, TheManualAndTheReadmeSayHowEveryDropFileIsRead) {
+  std::string manual = testing::readFile(kSource + "/man/vandrel.1");
+  std::string readme = testing::readFile(kSource + "/README.md");
+  for (const DropFileFormat& format : kDropFileFormats) {
+    std::string name(format.name);
+    if (std::size_t mark = name.find('?'); mark != std::string::npos) name.replace(mark, 1, "n");
+    std::string inManual =
+        name.find('n') == std::string::npos
+            ? ".B " + name
+            : ".BI " + name.substr(0, name.find('n')) + " n " + name.substr(name.find('n') + 1);
+    EXPECT_TRUE(testing::contains(manual, inManual)) << "the manual does not list " << name;
+    EXPECT_TRUE(testing::contains(readme, "| `" + name + "` |"))
+        << "the README's table does not list " << name;
   }
 }
 
