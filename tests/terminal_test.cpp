@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
 
+#include "primitives/cp437.hpp"
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
@@ -332,6 +334,105 @@ TEST_F(Terminal, ARunInTheBackgroundIsNotStoppedAndEnds) {
   std::string pane = waitFor("exit=");
   EXPECT_NE(pane.find("exit=0"), std::string::npos) << pane;
   EXPECT_NE(testing::readFile(folder.file("KELVORIN.1")).find("Ada Lovelace"), std::string::npos);
+}
+
+// The bytes of each --screen form: the title as the plain lines of a pipe write it, and the
+// frame's corner as the terminal gets it.
+struct ScreenForm {
+  const char* word;
+  std::string title, corner;
+};
+
+const ScreenForm kScreenForms[] = {
+    {"cp437", "\xC4[ Vandrel v1.1 ]\xC4", "\xD5\xCD\xCD"},
+    {"utf8", "\xE2\x94\x80[ Vandrel v1.1 ]\xE2\x94\x80", "\xE2\x95\x92\xE2\x95\x90"},
+    {"ascii", "-[ Vandrel v1.1 ]-", "+=="},
+};
+
+void expectFormsBytes(const ScreenForm& form, const std::string& bytes) {
+  if (form.word == std::string("utf8")) {
+    EXPECT_TRUE(isValidUtf8(bytes));
+  }
+  if (form.word == std::string("ascii")) {
+    for (char c : bytes) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "only ASCII";
+  }
+  if (form.word == std::string("cp437")) {
+    EXPECT_EQ(bytes.find("\xE2\x95"), std::string::npos) << "no UTF-8 frame";
+  }
+}
+
+// The data of each write(2) to standard output in an strace log written with -xx.
+std::vector<std::string> writesToStandardOutput(const std::string& trace) {
+  std::vector<std::string> writes;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t at = line.find("write(1, \"");
+    if (at == std::string::npos) continue;
+    std::string data;
+    for (std::size_t i = at + 10; i + 3 < line.size() && line.compare(i, 2, "\\x") == 0; i += 4) {
+      data += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+    }
+    writes.push_back(data);
+  }
+  return writes;
+}
+
+TEST(ScreenBytes, EachFormReachesAPipeAsItsBytes) {
+  testing::TempFolder folder;
+  testing::writeFile(folder.file("KELVORIN.CFG"), "BBSNAME=Caf\x82\r\nOUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  for (const ScreenForm& form : kScreenForms) {
+    SCOPED_TRACE(form.word);
+    for (const char* history : {"KELVORIN.1", "KELVORIN.2"})
+      std::filesystem::remove(folder.file(history));
+    // The locale says otherwise: the option decides.
+    testing::RunOptions options = testing::noFixedTime();
+    options.environment = {"LC_ALL=C.UTF-8"};
+    if (form.word == std::string("utf8")) options.environment = {"LC_ALL=C"};
+    auto result =
+        testing::runBinary(folder.path(), {std::string("--screen=") + form.word}, options);
+    EXPECT_EQ(result.output.rfind(form.title + "\n", 0), 0u) << result.output;
+    EXPECT_TRUE(testing::contains(result.output, "All done!\n")) << result.output;
+    expectFormsBytes(form, result.output);
+  }
+}
+
+TEST_F(Terminal, EachScreenFormReachesTheTerminalAsItsBytesInWholeCharacters) {
+  VANDREL_SKIP_UNDER_WINE("its own terminal");
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
+  testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  for (const ScreenForm& form : kScreenForms) {
+    SCOPED_TRACE(form.word);
+    tmux("kill-server 2>/dev/null");
+    for (const char* history : {"KELVORIN.1", "KELVORIN.2"})
+      std::filesystem::remove(folder.file(history));
+    std::string bytes = folder.file(std::string("pane.") + form.word);
+    std::string trace = folder.file(std::string("trace.") + form.word);
+    std::string go = folder.file("go");
+    std::filesystem::remove(go);
+    // The run starts once the pane's bytes go to the file.
+    start("sh -c 'while [ ! -e go ]; do sleep 0.05; done; exec strace -o " + trace +
+          " -e trace=write -xx -s 1000000 " + VANDREL_BINARY + " --screen=" + form.word +
+          "' </dev/null; echo ended; sleep 30");
+    tmux("pipe-pane -o 'cat >> " + bytes + "'");
+    testing::writeFile(go, "");
+    waitFor("ended");
+    tmux("pipe-pane");  // flushes and ends the copy
+    std::string written = testing::readFile(bytes);
+    EXPECT_TRUE(testing::contains(written, form.corner)) << "the frame's corner";
+    EXPECT_TRUE(testing::contains(written, "All done!"));
+    expectFormsBytes(form, written);
+    // Each write ends between two characters, so a board that decodes each read on its own
+    // never splits one.
+    auto writes = writesToStandardOutput(testing::readFile(trace));
+    EXPECT_GT(writes.size(), 0u);
+    for (const std::string& data : writes) {
+      if (form.word == std::string("utf8")) {
+        EXPECT_TRUE(isValidUtf8(data)) << data;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
   std::signal(SIGTTOU, SIG_IGN);
   atEndBySignal(restoreTerminal);
   if (bytes == ScreenBytes::FromLocale) bytes = localeScreenBytes();
+  // Each piece the console hands over ends between two characters and goes out in one write: a
+  // buffer of the C library's would cut it at its own size, inside a character, which a board
+  // that decodes each read on its own would show as two wrong ones.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (::isatty(STDOUT_FILENO) && fitsTheScreen(STDOUT_FILENO)) {
     screenColoured = 1;
     return std::make_unique<TerminalConsole>(stdout, bytes);

@@ -111,6 +111,10 @@ ScreenBytes localeScreenBytes() {
 
 std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
   if (bytes == ScreenBytes::FromLocale) bytes = localeScreenBytes();
+  // Each piece the console hands over ends between two characters and goes out in one write: a
+  // buffer of the C library's would cut it at its own size, inside a character, which a board
+  // that decodes each read on its own would show as two wrong ones.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
   CONSOLE_SCREEN_BUFFER_INFO info;
