@@ -2,8 +2,10 @@
 // and a probe page beside it reads back its text, its colours and its elements.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -15,15 +17,30 @@
 namespace vandrel {
 namespace {
 
+using testing::contains;
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
 
-const char* const kProbe = R"(<!DOCTYPE html><html><body><iframe id="f" src="index.html"></iframe>
+// The page in three frames: one to read, and a phone's and a desktop's window, whose widths the
+// page must keep to.
+const char* const kProbe = R"(<!DOCTYPE html><html><body style="margin:0">
+<iframe id="f" src="index.html"></iframe>
+<iframe id="phone" src="index.html" style="border:0;width:400px;height:800px"></iframe>
+<iframe id="desktop" src="index.html" style="border:0;width:1000px;height:700px"></iframe>
 <script>
 window.addEventListener('load', () => {
   const out = [];
+  for (const id of ['phone', 'desktop']) {
+    const w = document.getElementById(id).contentDocument;
+    const right = Math.max(...[...w.querySelectorAll('span')].map(e => e.getBoundingClientRect().right));
+    out.push(id + '=' + w.documentElement.scrollWidth + '/' + w.documentElement.clientWidth + '/' +
+             Math.ceil(right));
+  }
   const d = document.getElementById('f').contentDocument;
+  const time = d.querySelector('time');
+  out.push('datetime=' + (time ? time.getAttribute('datetime') : ''));
+  out.push('made=' + encodeURIComponent(time ? time.parentNode.textContent : ''));
   out.push('text=' + encodeURIComponent(d.querySelector('pre').textContent));
   for (const name of ['a1f', 'a0f', 'a0c', 'a0b']) {
     const style = getComputedStyle(d.querySelector('span.' + name));
@@ -110,7 +127,33 @@ TEST(WebPage, ABrowserShowsTheBulletinsLinesInVgaColoursAndRunsNothing) {
   EXPECT_EQ(found["a0c"], "rgb(255, 85, 85)/rgb(0, 0, 0)") << "the rule";
   EXPECT_EQ(found["a0b"], "rgb(85, 255, 255)/rgb(0, 0, 0)") << "the callers";
   // Nothing but the elements Vandrel writes: the callers' markup is text.
-  EXPECT_EQ(found["elements"], "HTML,HEAD,META,TITLE,STYLE,BODY,PRE,SPAN");
+  EXPECT_EQ(found["elements"], "HTML,HEAD,META,TITLE,STYLE,BODY,PRE,SPAN,P,TIME");
+
+  // When it was made, under the list: the run's local time with its offset from UTC.
+  LocalTime now;
+  std::sscanf(found["datetime"].c_str(), "%4d-%2d-%2dT%2d:%2d", &now.year, &now.month, &now.day,
+              &now.hour, &now.minute);
+  EXPECT_TRUE(std::regex_match(found["datetime"],
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+      << found["datetime"];
+  EXPECT_TRUE(std::regex_match(
+      decodeUri(found["made"]),
+      std::regex(R"(Updated \d{1,2} [A-Z][a-z]+ \d{4} at \d\d:\d\d \(UTC[+-]\d\d:\d\d\))")))
+      << decodeUri(found["made"]);
+  EXPECT_TRUE(contains(decodeUri(found["made"]), std::to_string(now.day) + " ") &&
+              contains(decodeUri(found["made"]), std::to_string(now.year) + " at "))
+      << "the words tell the time the attribute holds";
+
+  // A phone's window and a desktop's: nothing scrolls sideways, the title box is whole.
+  for (const char* window : {"phone", "desktop"}) {
+    SCOPED_TRACE(window);
+    int scrollWidth = 0, windowWidth = 0, rightmost = 0;
+    ASSERT_EQ(
+        std::sscanf(found[window].c_str(), "%d/%d/%d", &scrollWidth, &windowWidth, &rightmost), 3)
+        << found[window];
+    EXPECT_LE(scrollWidth, windowWidth) << found[window];
+    EXPECT_LE(rightmost, windowWidth) << "a line runs out of the window";
+  }
 }
 
 }  // namespace

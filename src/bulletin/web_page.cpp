@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "primitives/clock.hpp"
 #include "primitives/cp437.hpp"
 #include "primitives/pc_colours.hpp"
 #include "primitives/text.hpp"
@@ -41,6 +42,17 @@ std::string pageLine(const LaidLine& line) {
   }
   if (attribute != kColourInForce) html += span(attribute, open);
   return html;
+}
+
+// When the page was made, in words: "23 December 2026 at 21:14 (UTC+01:00)".
+std::string madeInWords(const LocalTime& now) {
+  constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
+  std::string iso = isoTimeText(now);  // 2026-12-23T21:14:05+01:00
+  const char* month = now.month >= 1 && now.month <= 12 ? kMonths[now.month - 1] : "";
+  return std::to_string(now.day) + " " + month + " " + std::to_string(now.year) + " at " +
+         iso.substr(11, 5) + " (UTC" + iso.substr(19) + ")";
 }
 
 }  // namespace
@@ -92,9 +104,10 @@ void writeWebPage(TextWriter& page, const BulletinInput& input) {
       "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "style-src 'unsafe-inline'\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width\">\n<title>" +
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
       htmlText(title) + "</title>\n<style>body{background:#000000;color:#AAAAAA;margin:1em}" +
-      "pre{font-family:monospace}" + styles +
+      // The 80 columns fit any window: the font shrinks with a narrow one, a phone's.
+      "pre,p{font-family:monospace;font-size:min(1em,calc((100vw - 2em) / 50))}" + styles +
       "</style>\n</head>\n<body>\n<pre>\n");  // a browser drops the line end after <pre>
   for (const LaidLine& line : layout.before) {
     if (line.part != Part::ClearScreen) page.writeBytes(pageLine(line) + "\n");
@@ -102,7 +115,8 @@ void writeWebPage(TextWriter& page, const BulletinInput& input) {
   forEachCaller(input.callers, [&](std::string_view line) {
     page.writeBytes(span(layout.callerAttribute, htmlText(line)) + "\n");
   });
-  page.writeBytes("</pre>\n</body>\n</html>\n");
+  page.writeBytes("</pre>\n<p>Updated <time datetime=\"" + isoTimeText(input.now) + "\">" +
+                  madeInWords(input.now) + "</time></p>\n</body>\n</html>\n");
 }
 
 }  // namespace vandrel

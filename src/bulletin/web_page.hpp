@@ -9,7 +9,9 @@ namespace vandrel {
 
 // Writes the bulletin as one self-contained UTF-8 web page: its layout in one <pre>, in the 16 VGA
 // colours on black, every text of the board's and its callers' escaped. A Content-Security-Policy
-// lets the page run no script and load nothing from outside. /@CLS and /@PAUSE add nothing.
+// lets the page run no script and load nothing from outside. Under the list, when it was made;
+// the font shrinks with a narrow window, so the 80 columns fit a phone. /@CLS and /@PAUSE add
+// nothing.
 void writeWebPage(TextWriter& page, const BulletinInput& input);
 
 // The text as HTML shows it: code page 437 in UTF-8, with & < > " and ' escaped.

@@ -101,7 +101,7 @@ std::string visibleText(std::string_view bulletin, Language language) {
 
 std::vector<std::string> strayMarkup(std::string_view page) {
   static const std::regex ownTag(
-      "<!DOCTYPE html>|</?(html|head|body|pre|title|style)>|<meta [^<>]*>|"
+      "<!DOCTYPE html>|</?(html|head|body|pre|p|title|style)>|<meta [^<>]*>|"
       "<span class=\"a[0-9a-f]{2}\">|</span>|<time datetime=\"[0-9T:+\\-]+\">|</time>");
   std::string text = std::regex_replace(std::string(page), ownTag, "");
   std::vector<std::string> found;
