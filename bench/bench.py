@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Times whole runs of vandrel against plain cat commands that move the same bytes.
 
-Two modes: in memory (/dev/shm), where flushing costs nothing and the baseline is cat alone, and
-on a disk (BENCH_DISK_DIR, else the build folder), where the baseline also flushes every new file
-once and the folder once (sync FILE... .), as a run that makes every replacement durable must.
-For each history size it reports the median time of a run and of the baselines, the ratio to the
-mode's baseline, the run's peak resident memory and its system-call count; then, in memory, a
-small run against /bin/true. BENCH_MODES="memory" or "disk" runs one mode only.
+On a disk the baseline then flushes what any writer must that never leaves a file half written:
+each file that takes a place (the two histories and the bulletins) once, and the folder once
+(sync FILE... .). Two modes: in memory (/dev/shm), where
+flushing costs nothing and the baseline is the cat commands alone, and on a disk (BENCH_DISK_DIR,
+else the build folder). For each history size it reports the medians of interleaved runs of
+vandrel and of the baselines, the ratio to the mode's baseline, the run's peak resident memory,
+its system calls, its flushes (fsync, fdatasync, sync_file_range) and the bytes it wrote (from
+/proc/PID/io: passed to write calls, and sent to the disk); then, in memory, a small run against
+/bin/true. BENCH_MODES="memory" or "disk" runs one mode only.
 """
 import os
 import resource
@@ -95,29 +98,37 @@ def timed(command, folder):
     return seconds
 
 
-def peak_memory(command, folder):
-    """The run's peak resident memory in KiB, read from /proc during its final pause.
+def peak_and_io(command, folder):
+    """The run's peak resident memory in KiB and its bytes written, passed to write calls and
+    sent to the disk, read from /proc during its final pause.
 
-    The pause is left to run its second, so the high-water mark of the whole run can be read
-    while the process still exists (a forked child's own counter would start at the size of
-    this script)."""
+    The pause is left to run its second, so the figures of the whole run can be read while the
+    process still exists (a forked child's own counters would start at this script's)."""
     process = subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    peak = 0
+    peak, io = 0, {}
     while process.poll() is None:
         try:
             with open("/proc/%d/status" % process.pid) as status:
                 for line in status:
                     if line.startswith("VmHWM:"):
                         peak = max(peak, int(line.split()[1]))
-        except OSError:
+            with open("/proc/%d/io" % process.pid) as counters:
+                io = dict((k, int(v)) for k, v in (line.split(": ") for line in counters))
+        except (OSError, ValueError):
             pass
         time.sleep(0.01)
-    return peak
+    return peak, io.get("wchar", 0), io.get("write_bytes", 0)
+
+
+HISTORIES = ["B.1", "B.2"]
+BULLETINS = ["B-%s" % name for name, _ in BULLETIN_SOURCES]
 
 
 def baseline_script():
-    """cat commands that read and write what a run reads and writes."""
+    """cat commands that move the bytes a run moves: the histories into working copies, each
+    bulletin from its working copy, the RIP bulletin once more as its scene is put in front,
+    and the working copies into the histories' places."""
     cats = ["cat KELVORIN.1 > B.TP1", "cat KELVORIN.2 > B.TP2"]
     for name, copy in BULLETIN_SOURCES:
         cats.append("cat B.TP%d > B-%s" % (copy, name))
@@ -127,21 +138,28 @@ def baseline_script():
 
 
 def durable_baseline_script():
-    """The cat commands, then one flush of every file they made and one of the folder."""
-    made = ["B.TP1", "B.TP2"] + ["B-%s" % name for name, _ in BULLETIN_SOURCES]
-    made += ["B-TEMP.RIP", "B.1", "B.2"]
-    return baseline_script() + " && sync " + " ".join(made) + " ."
+    """The cat commands, then the least flushing that keeps every file whole: one flush of each
+    file that takes a place (the two histories and the bulletins) and one of the folder."""
+    return baseline_script() + " && sync " + " ".join(HISTORIES + BULLETINS) + " ."
+
+
+FLUSHES = ("fsync", "fdatasync", "sync_file_range")
 
 
 def syscalls(command, folder):
+    """The run's system calls in all, and its calls of each kind of flush."""
     if not shutil.which("strace"):
-        return None
+        return None, {}
     out = subprocess.run(["strace", "-f", "-c", "-o", "/dev/stdout", *command], cwd=folder,
                          input=b"x", stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    total, flushes = None, dict.fromkeys(FLUSHES, 0)
     for line in out.decode().splitlines():
+        fields = line.split()
         if line.strip().endswith("total"):
-            return int(line.split()[3])
-    return None
+            total = int(fields[3])
+        elif fields and fields[-1] in flushes:
+            flushes[fields[-1]] = int(fields[3])
+    return total, flushes
 
 
 def measure(mode, where):
@@ -149,8 +167,9 @@ def measure(mode, where):
     root = tempfile.mkdtemp(prefix="vandrel-bench-", dir=where)
     try:
         print("%s: vandrel benchmark in %s (%d runs each, medians)" % (mode, root, REPEATS))
-        print("%10s %10s %10s %12s %7s %10s %9s" % ("entries", "run s", "cat s", "cat+sync s",
-                                                     "ratio", "peak KiB", "syscalls"))
+        print("%9s %9s %9s %11s %6s %9s %8s %14s %12s %12s" % (
+            "entries", "run s", "cat s", "cat+sync s", "ratio", "peak KiB", "syscalls",
+            "fsync/fdat/sfr", "written B", "to disk B"))
         results = {}
         for entries in SIZES:
             folder, saved = make_folder(root, entries, CONFIG)
@@ -164,15 +183,17 @@ def measure(mode, where):
                     restore(folder, saved)
                     flushed.append(timed(["sh", "-c", durable_baseline_script()], folder))
             restore(folder, saved)
-            peak = peak_memory([BINARY], folder)
+            peak, written, to_disk = peak_and_io([BINARY], folder)
             restore(folder, saved)
-            calls = syscalls([BINARY], folder)
+            calls, flushes = syscalls([BINARY], folder)
             run, copy = statistics.median(runs), statistics.median(copies)
             base = statistics.median(flushed) if durable else copy
             results[entries] = run
-            print("%10d %10.4f %10.4f %12s %7.2f %10d %9s" % (
+            print("%9d %9.4f %9.4f %11s %6.2f %9d %8s %14s %12d %12d" % (
                 entries, run, copy, "%.4f" % base if durable else "-", run / base, peak,
-                calls if calls is not None else "n/a"))
+                calls if calls is not None else "n/a",
+                "/".join(str(flushes.get(name, 0)) for name in FLUSHES) if flushes else "n/a",
+                written, to_disk))
             shutil.rmtree(folder)
             shutil.rmtree(saved)
         if 100000 in results and 1000000 in results:

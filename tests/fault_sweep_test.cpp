@@ -108,8 +108,8 @@ std::vector<Scenario> scenarios() {
 const std::string kRoutesFile = std::string(VANDREL_SOURCE_DIR) + "/tests/golden/fault-routes.txt";
 
 constexpr const char* kKindNames[] = {"open", "create", "append", "delete", "move", "replace",
-                                      "read", "write",  "sync",   "close",  "lock"};
-static_assert(std::size(kKindNames) == FileOperation::Lock + 1);
+                                      "read", "write",  "sync",   "close",  "lock", "restart"};
+static_assert(std::size(kKindNames) == FileOperation::Restart + 1);
 
 struct RouteName {
   std::optional<TrapZone> zone;

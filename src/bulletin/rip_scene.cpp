@@ -12,41 +12,6 @@ namespace {
 
 const std::string kSceneName(kSceneFile);
 
-// Each source up to its first Ctrl-Z, so a scene saved by a DOS editor does not hide the
-// bulletin; the whole is written beside the bulletin before it takes the bulletin's place.
-// Without a scene of the sysop's the default one is written straight in.
-void combine(FileSystem& fileSystem, const std::string& bulletinName,
-             const std::optional<std::array<std::string, 6>>& defaultScene, TextWriter& text) {
-  TextReader bulletin(text.readWritten());
-  TextWriter combined(
-      fileSystem.startReplacing(bulletinName, InPlace::WhenNeeded, WriteBack::Early));
-  auto copy = [&](TextReader& reader) {
-    for (std::string_view chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
-      combined.writeBytes(chunk);
-    }
-  };
-  if (defaultScene) {
-    for (const std::string& line : *defaultScene) combined.writeTextLine(line);
-  } else {
-    TextReader scene(fileSystem.openForReading(kSceneName));
-    copy(scene);
-  }
-  copy(bulletin);
-  combined.close();
-}
-
-// Combining shows nothing and reports no failure; an unfinished text goes with its writer.
-bool combineQuietly(FileSystem& fileSystem, const std::string& bulletinName,
-                    const std::optional<std::array<std::string, 6>>& defaultScene,
-                    TextWriter& text) {
-  try {
-    combine(fileSystem, bulletinName, defaultScene, text);
-    return true;
-  } catch (const Failure&) {
-    return false;  // the bulletin gets its text without the scene
-  }
-}
-
 // A scene file of two bytes or more is the sysop's own scene. Anything at its name that is no
 // file (a folder, a FIFO, a link to nothing) fails like every such name.
 bool haveOwnScene(FileSystem& fileSystem) {
@@ -75,14 +40,31 @@ std::array<std::string, 6> defaultRipScene(std::string_view bbsName) {
   };
 }
 
-bool prependRipScene(FileSystem& fileSystem, const std::string& bulletinName,
-                     std::string_view bbsName, TextWriter& text) {
-  if (haveOwnScene(fileSystem)) return combineQuietly(fileSystem, bulletinName, std::nullopt, text);
+RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName) {
+  if (haveOwnScene(fileSystem)) return RipScene{std::nullopt};
   // A scene file too short to be a scene is given up, as the default scene always replaced it;
   // the default scene itself never goes under the name of the sysop's own, so no way out of the
   // run can leave it there.
   deleteIfExists(fileSystem, kSceneName);
-  return combineQuietly(fileSystem, bulletinName, defaultRipScene(bbsName), text);
+  return RipScene{defaultRipScene(bbsName)};
+}
+
+bool writeRipScene(FileSystem& fileSystem, const RipScene& scene, TextWriter& bulletin) {
+  try {
+    if (scene.defaultLines) {
+      for (const std::string& line : *scene.defaultLines) bulletin.writeTextLine(line);
+    } else {
+      TextReader own(fileSystem.openForReading(kSceneName));
+      for (std::string_view chunk = own.readChunk(); !chunk.empty(); chunk = own.readChunk()) {
+        bulletin.writeBytes(chunk);
+      }
+    }
+    bulletin.flush();  // a failure of the scene's shows here, before the text
+    return true;
+  } catch (const Failure&) {
+    bulletin.restart();  // the bulletin gets its text without the scene
+    return false;
+  }
 }
 
 }  // namespace vandrel

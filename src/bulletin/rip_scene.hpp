@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,11 +15,20 @@ inline constexpr std::string_view kSceneFile = "MORVETH.RIP";
 // The six lines of the default RIPscrip scene, naming the program and the BBS.
 std::array<std::string, 6> defaultRipScene(std::string_view bbsName);
 
-// Puts the scene of "MORVETH.RIP" (of two bytes or more) or the default scene in front of the
-// bulletin's text, which is written whole but not yet in place, and puts both in the bulletin's
-// place. Failures with the scene file go to the trap; combining reports nothing, and is false
-// when the combined text cannot be made whole: then the text is still to be put in place.
-bool prependRipScene(FileSystem& fileSystem, const std::string& bulletinName,
-                     std::string_view bbsName, TextWriter& text);
+// The scene in front of a RIP bulletin: the sysop's own "MORVETH.RIP" (two bytes or more), or,
+// without one, the default scene.
+struct RipScene {
+  std::optional<std::array<std::string, 6>> defaultLines;  // nothing for the sysop's own scene
+};
+
+// Looks at "MORVETH.RIP": one too short to be a scene is deleted, and the default scene stands
+// in for it. Failures with the scene file go to the trap.
+RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName);
+
+// Writes the scene at the start of the bulletin, up to a Ctrl-Z of the sysop's scene, so that a
+// scene saved by a DOS editor does not hide the bulletin. It shows and reports nothing: false,
+// with the bulletin started again from nothing, when the scene cannot be written whole; then the
+// bulletin gets its text alone.
+bool writeRipScene(FileSystem& fileSystem, const RipScene& scene, TextWriter& bulletin);
 
 }  // namespace vandrel

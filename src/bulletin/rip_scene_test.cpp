@@ -114,14 +114,14 @@ TEST_F(RipScene, SceneFileFailureTakesTheGeneralRouteEvenForAPlainNodeBulletin) 
   EXPECT_TRUE(exists("KELVORIN.TP1"));
 }
 
-TEST_F(RipScene, IncompleteCombinedTextLeavesTheTextBulletinAndReportsNothing) {
-  // The second replacement of the bulletin is the one that puts the scene in front.
-  int replacements = 0;
+TEST_F(RipScene, ASceneThatCannotBeWrittenLeavesTheTextBulletinAndReportsNothing) {
+  // The scene is the first thing written into the new bulletin.
+  int writes = 0;
   files.rule = [&](const FileOperation& operation) -> std::optional<FailureNumber> {
-    if (operation.kind == FileOperation::StartReplacing && operation.name == "B.RIP") {
-      ++replacements;
+    bool bulletin = operation.name == std::string("B.RIP") + testing::kReplacementMark;
+    if (bulletin && operation.kind == FileOperation::Write && ++writes == 1) {
+      return FailureNumber::DiskFull;
     }
-    if (replacements == 2 && operation.kind == FileOperation::Write) return FailureNumber::DiskFull;
     return std::nullopt;
   };
   runRip("Test BBS", {"B.RIP"});

@@ -131,7 +131,7 @@ std::string followLinks(std::string path);
 
 // Starts replacing the file at path, which resolveName has spelled already.
 std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
-                                                    WriteBack writeBack, FolderFlushes& flushes);
+                                                    FolderFlushes& flushes);
 // Moves the file at from over the file at to, which resolveName has spelled already.
 void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes);
 

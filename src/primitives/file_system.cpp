@@ -10,6 +10,10 @@ std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail) {
   return fileLength - tail.size() + mark;
 }
 
+void WritableFile::restart() {
+  fail(FailureNumber::PathFileAccess);
+}
+
 std::unique_ptr<ReadableFile> WritableFile::readWritten() {
   fail(FailureNumber::PathFileAccess);
 }

@@ -45,6 +45,9 @@ class WritableFile {
   // Reads back, from its start, what has been written so far; a file that cannot be read back
   // (a device, a FIFO) fails with 75.
   virtual std::unique_ptr<ReadableFile> readWritten();
+  // Gives up everything written so far and writes again from the start, as if nothing had been
+  // written; a file written where it is (a device, a FIFO) cannot, and fails with 75.
+  virtual void restart();
 };
 
 // A file written beside the one it replaces, under a name no other run uses, that takes that
@@ -68,12 +71,6 @@ enum class InPlace {
   WhenNeeded,  // a bulletin: a device or FIFO, or a file another program holds open
 };
 
-// When a replacement's bytes start on their way to the disk.
-enum class WriteBack {
-  Early,    // while it is written, so that closing waits only for the last of them
-  AtClose,  // a text that is read back and given up at once never has to reach the disk
-};
-
 // The folder a name puts its file in, as a check of the configuration sees it.
 enum class FolderState { Missing, ReadOnly, Writable };
 
@@ -95,9 +92,11 @@ class FileSystem {
   // what is written to it can be read back. Whatever stood at the name goes first: a link there
   // is removed, never written through.
   virtual std::unique_ptr<WritableFile> createForWriting(const std::string& name) = 0;
-  // Starts writing the file anew; see FileReplacement. A folder at the name fails with 75.
-  virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
-                                                          WriteBack writeBack) = 0;
+  // Starts writing the file anew; see FileReplacement. Its bytes start on their way to the disk
+  // while they are written, so that the commit waits only for the last of them. A folder at the
+  // name fails with 75.
+  virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
+                                                          InPlace inPlace) = 0;
   // Creates the file empty when missing. When a Ctrl-Z byte stands within its last 128 bytes,
   // writing starts at the first such byte, which is overwritten with what follows it.
   virtual std::unique_ptr<WritableFile> openForAppending(const std::string& name) = 0;

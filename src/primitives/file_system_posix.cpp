@@ -199,9 +199,9 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
-  std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
-                                                  WriteBack writeBack) override {
-    return startReplacingPath(resolveName(name), inPlace, writeBack, flushes_);
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
+                                                  InPlace inPlace) override {
+    return startReplacingPath(resolveName(name), inPlace, flushes_);
   }
 
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {

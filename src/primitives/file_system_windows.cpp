@@ -135,9 +135,9 @@ class WindowsFileSystem : public FileSystem {
     }
   }
 
-  // Windows writes back on its own; the hint is for systems that are told.
-  std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
-                                                  WriteBack) override {
+  // Windows writes back on its own.
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
+                                                  InPlace inPlace) override {
     return startReplacingWide(wideName(name), inPlace);
   }
 

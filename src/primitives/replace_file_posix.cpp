@@ -129,12 +129,10 @@ void renameInto(const std::string& scratch, const std::string& target, FolderFlu
 
 class ScratchReplacement : public FileReplacement {
  public:
-  ScratchReplacement(int fd, std::string scratch, std::string target, WriteBack writeBack,
-                     FolderFlushes& flushes)
+  ScratchReplacement(int fd, std::string scratch, std::string target, FolderFlushes& flushes)
       : fd_(fd),
         scratch_(std::move(scratch)),
         target_(std::move(target)),
-        early_(writeBack == WriteBack::Early),
         flushes_(flushes),
         noted_(noteScratchFile(scratch_)) {}
   ~ScratchReplacement() override {
@@ -151,7 +149,14 @@ class ScratchReplacement : public FileReplacement {
       throw;
     }
     written_ += bytes.size();
-    if (early_) writeBack_.after(fd_, written_);
+    writeBack_.after(fd_, written_);
+  }
+
+  void restart() override {
+    if (::ftruncate(fd_, 0) != 0) failFromErrno(scratch_);
+    written_ = 0;
+    writeBack_ = EarlyWriteBack{};
+    lost_.reset();
   }
 
   void sync() override {
@@ -180,7 +185,6 @@ class ScratchReplacement : public FileReplacement {
   int fd_;
   std::string scratch_;
   std::string target_;
-  bool early_;
   FolderFlushes& flushes_;
   std::uint64_t written_ = 0;
   EarlyWriteBack writeBack_;
@@ -253,14 +257,14 @@ std::string followLinks(std::string path) {
 }
 
 std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
-                                                    WriteBack writeBack, FolderFlushes& flushes) {
+                                                    FolderFlushes& flushes) {
   guardLinks(path, LinkUse::Write);
   std::string target = followLinks(path);
   if (!isReplaceable(target, inPlace)) return openInPlace(target);
   refuseUnwritable(target);
   std::string scratch;
   int fd = createScratchBeside(target, 0600, scratch);
-  return std::make_unique<ScratchReplacement>(fd, scratch, target, writeBack, flushes);
+  return std::make_unique<ScratchReplacement>(fd, scratch, target, flushes);
 }
 
 void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes) {
@@ -281,8 +285,7 @@ void moveOverPath(const std::string& from, const std::string& to, FolderFlushes&
   if (errno != EXDEV) failFromErrno(from);
   // A rename cannot cross file systems: copy beside the target first, then rename there.
   {
-    std::unique_ptr<FileReplacement> copy =
-        startReplacingPath(target, InPlace::Never, WriteBack::Early, flushes);
+    std::unique_ptr<FileReplacement> copy = startReplacingPath(target, InPlace::Never, flushes);
     int source = openChecked(from, O_RDONLY, true);
     ClosesOnExit closesSource{source};
     std::string buffer(64 * 1024, '\0');

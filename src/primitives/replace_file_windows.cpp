@@ -96,6 +96,14 @@ class WindowsReplacement : public FileReplacement {
         openChecked(scratch_, GENERIC_READ, OPEN_EXISTING));
   }
 
+  void restart() override {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file_)) {
+      failFromLastError();
+    }
+    lost_.reset();
+  }
+
   void commit() override {
     // Bytes that could not be written leave a text with a gap: it never takes the file's place.
     if (lost_) fail(*lost_);

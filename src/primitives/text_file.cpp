@@ -195,6 +195,11 @@ void TextWriter::close() {
   file_->close();
 }
 
+void TextWriter::restart() {
+  buffer_.clear();
+  file_->restart();
+}
+
 std::unique_ptr<ReadableFile> TextWriter::readWritten() {
   flushBuffer();
   return file_->readWritten();

@@ -69,6 +69,8 @@ class TextWriter {
   void close();
   // Writes what is buffered and reads the file back from its start.
   std::unique_ptr<ReadableFile> readWritten();
+  // Gives up what is buffered and written and writes again from the start (WritableFile).
+  void restart();
   std::uint64_t openedLength() const { return file_->openedLength(); }
   std::optional<FileIdentity> identity() const { return file_->identity(); }
 

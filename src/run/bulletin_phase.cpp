@@ -31,17 +31,15 @@ const std::string& writtenNameOf(const OutputFileEntry& entry) {
   return entry.writtenName.empty() ? entry.fileName : entry.writtenName;
 }
 
-// The bulletin is written beside its place and then put there in one step, so a caller never
-// sees half of it and a failure leaves the old one whole.
+// The bulletin is written beside its place, a RIP bulletin's scene first, and then put there in
+// one step, so a caller never sees half of it and a failure leaves the old one whole.
 void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
-                     const std::string& firstLine, const std::string& secondLine) {
+                     const std::string& firstLine, const std::string& secondLine,
+                     const std::optional<RipScene>& scene) {
   Console& console = run.platform.console;
   FileSystem& fileSystem = run.platform.fileSystem;
   if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
-  // A RIP bulletin's text goes behind its scene at once: only the whole needs the disk.
-  WriteBack writeBack = getsRipScene(entry) ? WriteBack::AtClose : WriteBack::Early;
-  TextWriter bulletin(
-      fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded, writeBack));
+  TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
 
   showScreenText(console, kCallerRead);
   // The status line stays inside the frame; its blanks clear what a longer name left.
@@ -51,16 +49,12 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
   std::size_t room = static_cast<std::size_t>(kColumns - nameColumn) - shown.size();
   run.writingStatus = std::string(kWritingFile.text) + shown;
   showScreenText(console, kWritingFile, shown + std::string(std::min(name.size() + 1, room), ' '));
+  if (scene) writeRipScene(fileSystem, *scene, bulletin);
   CallerLines callers{firstLine, secondLine, workingCopyOf(run, variant)};
   LocalTime now = run.platform.clock.now();
   writeBulletin(bulletin, BulletinInput{entry, run.config.bbsName, callers, now});
   closeReadFiles(run.files);
-  if (getsRipScene(entry)) {
-    bulletin.flush();
-    run.ripText.emplace(std::move(bulletin));  // whole; it takes its place with its scene
-  } else {
-    bulletin.close();
-  }
+  bulletin.close();
 }
 
 // A bulletin built on a history that could not be read keeps what it holds.
@@ -88,18 +82,21 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
     return Next::Stop;
   }
 
-  auto write = [&] { writeBulletinOf(run, entry, variant, firstLine, secondLine); };
-  if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
-  if (!getsRipScene(entry)) return Next::GoOn;
-  auto scene = [&] {
-    FileSystem& fileSystem = run.platform.fileSystem;
-    if (prependRipScene(fileSystem, writtenNameOf(entry), run.config.bbsName, *run.ripText)) {
-      run.ripText.reset();  // the text went into the bulletin behind its scene
+  // A RIP bulletin's scene file is looked at first. A failure with it goes to the trap once the
+  // bulletin's text alone has taken its place, as it would have without the scene.
+  std::optional<RipScene> scene;
+  std::exception_ptr sceneFailure;
+  if (getsRipScene(entry)) {
+    try {
+      scene = ripSceneFor(run.platform.fileSystem, run.config.bbsName);
+    } catch (...) {
+      sceneFailure = std::current_exception();
     }
-  };
-  if (runStep(run, TrapZone::Logged, scene) == Next::Stop) return Next::Stop;
-  // Without its scene the text takes the bulletin's place as it is.
-  return runStep(run, writeZone, [&] { closeFile(run.ripText); });
+  }
+  auto write = [&] { writeBulletinOf(run, entry, variant, firstLine, secondLine, scene); };
+  if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
+  if (!sceneFailure) return Next::GoOn;
+  return runStep(run, TrapZone::Logged, [&] { std::rethrow_exception(sceneFailure); });
 }
 
 }  // namespace

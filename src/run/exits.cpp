@@ -60,12 +60,6 @@ void closeUp(Run& run) {
 }
 
 void endRun(Run& run) {
-  try {
-    // A failure with the scene leaves the bulletin its text, as it was written.
-    closeFile(run.ripText);
-  } catch (const Failure&) {
-    // The old bulletin stays whole; the run has reported its failure already.
-  }
   closeUp(run);
   run.platform.console.endScreen();
 }

@@ -81,7 +81,6 @@ struct Run {
   HistoryState history;
   OpenFiles files;
   // A RIP bulletin's whole text, written beside its place, waiting for its scene in front.
-  std::optional<TextWriter> ripText;
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};

@@ -35,6 +35,7 @@ class KeptFile : public WritableFile {
   void sync() override {}
   void close() override {}
   std::uint64_t openedLength() const override { return 0; }
+  void restart() override { bytes_.clear(); }
 
  private:
   std::string& bytes_;

@@ -136,6 +136,10 @@ class FaultyWritable : public FileReplacement {
     owner_.check(FileOperation::OpenForReading, name_);
     return std::make_unique<FaultyReadable>(owner_, name_, real_->readWritten());
   }
+  void restart() override {
+    owner_.check(FileOperation::Restart, name_);
+    real_->restart();
+  }
 
  private:
   FaultyFileSystem& owner_;
@@ -190,11 +194,10 @@ std::optional<std::string> FaultyFileSystem::placeOf(const std::string& name) {
 }
 
 std::unique_ptr<FileReplacement> FaultyFileSystem::startReplacing(const std::string& name,
-                                                                  InPlace inPlace,
-                                                                  WriteBack writeBack) {
+                                                                  InPlace inPlace) {
   check(FileOperation::StartReplacing, name);
   return std::make_unique<FaultyWritable>(*this, name + kReplacementMark,
-                                          real_->startReplacing(name, inPlace, writeBack));
+                                          real_->startReplacing(name, inPlace));
 }
 
 void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {

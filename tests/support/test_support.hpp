@@ -75,7 +75,8 @@ struct FileOperation {
     Write,
     Sync,
     Close,
-    Lock
+    Lock,
+    Restart
   } kind;
   // The file's name as the program gave it; for a move, the source; for the writes of a
   // replacement, the name of the file it replaces followed by kReplacementMark.
@@ -97,8 +98,8 @@ class FaultyFileSystem : public FileSystem {
   std::optional<FileIdentity> identityOf(const std::string& name) override;
   std::vector<std::string> filesIn(const std::string& folder) override;
   std::optional<std::string> placeOf(const std::string& name) override;
-  std::unique_ptr<FileReplacement> startReplacing(const std::string& name, InPlace inPlace,
-                                                  WriteBack writeBack) override;
+  std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
+                                                  InPlace inPlace) override;
   void moveOver(const std::string& source, const std::string& target) override;
   void flushFolders() override;
   FolderState folderOf(const std::string& name) override;
