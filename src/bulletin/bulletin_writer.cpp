@@ -60,7 +60,11 @@ void writeLine(TextWriter& out, const LaidLine& line, const TextLanguage& langua
       text += language.colour(piece.attribute);
       inForce = piece.attribute;
     }
-    text += piece.outside ? language.carry(piece.text, inForce) : piece.text;
+    if (piece.outside) {
+      language.carry(piece.text, inForce, text);
+    } else {
+      text += piece.text;
+    }
   }
   if (line.closing != kColourInForce) text += language.colour(line.closing);
   out.writeTextLine(text);
@@ -93,10 +97,11 @@ void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLa
       out.writeBytes(chunk);
     }
   } else {
-    std::string lead = language.colour(layout.callerAttribute);
-    forEachCaller(callers, [&](std::string_view line) {
-      out.writeBytes(lead);
-      out.writeTextLine(language.carry(line, layout.callerAttribute));
+    std::string lead = language.colour(layout.callerAttribute), line;
+    forEachCaller(callers, [&](std::string_view caller) {
+      line = lead;  // the line's room is kept from one caller to the next
+      language.carry(caller, layout.callerAttribute, line);
+      out.writeTextLine(line);
     });
   }
   for (const LaidLine& line : layout.after) writeLine(out, line, language);

@@ -29,21 +29,20 @@ bool beginsACode(char c) {
 // would steer the caller's terminal, as the board passes them on), and the colour's own code
 // repeated after each character that could begin a code: the board shows nothing for it, and the
 // character no longer begins one.
-std::string carried(std::string_view text, int attribute, bool pipesLookAlike,
-                    std::string (*colour)(int)) {
-  std::string code = colour(attribute);
-  std::string out;
-  out.reserve(text.size());
+void carried(std::string_view text, int attribute, bool pipesLookAlike, std::string (*colour)(int),
+             std::string& into) {
+  std::string code;  // made when a character needs it, as few do
   for (char c : text) {
     if (isControl(c)) continue;
     if (pipesLookAlike && c == '|') {
-      out += '\xB3';  // looks the same and means nothing to the board
+      into += '\xB3';  // looks the same and means nothing to the board
       continue;
     }
-    out += c;
-    if (beginsACode(c)) out += code;
+    into += c;
+    if (!beginsACode(c)) continue;
+    if (code.empty()) code = colour(attribute);
+    into += code;
   }
-  return out;
 }
 
 }  // namespace
@@ -79,20 +78,20 @@ std::string ctrlAColour(int attribute) {
   return code;
 }
 
-std::string asItIs(std::string_view text, int) {
-  return std::string(text);
+void asItIs(std::string_view text, int, std::string& into) {
+  into += text;
 }
 
-std::string carryAnsi(std::string_view text, int attribute) {
-  return carried(text, attribute, false, ansiColour);
+void carryAnsi(std::string_view text, int attribute, std::string& into) {
+  carried(text, attribute, false, ansiColour, into);
 }
 
-std::string carryPipe(std::string_view text, int attribute) {
-  return carried(text, attribute, true, pipeColour);
+void carryPipe(std::string_view text, int attribute, std::string& into) {
+  carried(text, attribute, true, pipeColour, into);
 }
 
-std::string carryCtrlA(std::string_view text, int attribute) {
-  return carried(text, attribute, false, ctrlAColour);
+void carryCtrlA(std::string_view text, int attribute, std::string& into) {
+  carried(text, attribute, false, ctrlAColour, into);
 }
 
 std::string allOf(std::string_view text) {

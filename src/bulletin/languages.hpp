@@ -13,10 +13,10 @@ struct TextLanguage {
   std::string_view clearScreen;  // the line /@CLS puts at the top
   std::string_view pause;        // the line after the blank one that /@PAUSE puts at the end
   std::string_view endOfFile;    // what ends the file
-  // Text from outside (a caller's line, the BBS name) as the language carries it, in the colour
-  // in force, so that no board that shows the file reads a code in it while the caller sees the
-  // same characters.
-  std::string (*carry)(std::string_view text, int attribute);
+  // Appends text from outside (a caller's line, the BBS name) as the language carries it, in the
+  // colour in force, so that no board that shows the file reads a code in it while the caller
+  // sees the same characters.
+  void (*carry)(std::string_view text, int attribute, std::string& into);
   // The text as a caller sees it, which the title box is as wide as.
   std::string (*shown)(std::string_view text);
 };
@@ -27,10 +27,10 @@ std::string ansiColour(int attribute);
 std::string pipeColour(int attribute);
 std::string ctrlAColour(int attribute);
 
-std::string asItIs(std::string_view text, int attribute);
-std::string carryAnsi(std::string_view text, int attribute);
-std::string carryPipe(std::string_view text, int attribute);
-std::string carryCtrlA(std::string_view text, int attribute);
+void asItIs(std::string_view text, int attribute, std::string& into);
+void carryAnsi(std::string_view text, int attribute, std::string& into);
+void carryPipe(std::string_view text, int attribute, std::string& into);
+void carryCtrlA(std::string_view text, int attribute, std::string& into);
 
 std::string allOf(std::string_view text);
 std::string visibleOnly(std::string_view text);

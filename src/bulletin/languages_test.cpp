@@ -71,8 +71,11 @@ TEST(TextLanguage, EachRowSpellsItsLanguagesCodes) {
 
 TEST(TextLanguage, PlainTextAndAtCodesKeepTheCallersBytes) {
   const std::string line = "Eve|07\x1b[2J\x01L@0C@ x\x7f";
-  EXPECT_EQ(kPlainText.carry(line, 0x0B), line);
-  EXPECT_EQ(kAtCodes.carry(line, 0x0B), line) << "the @-coded bulletin keeps its bytes";
+  std::string plain, coded;
+  kPlainText.carry(line, 0x0B, plain);
+  kAtCodes.carry(line, 0x0B, coded);
+  EXPECT_EQ(plain, line);
+  EXPECT_EQ(coded, line) << "the @-coded bulletin keeps its bytes";
   EXPECT_EQ(kAtCodes.shown(line), line);
   EXPECT_EQ(kAnsi.shown(line), "Eve|07[2JL@0C@ x") << "what the caller sees of it";
 }
