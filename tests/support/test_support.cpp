@@ -286,9 +286,12 @@ ProcessResult runCommand(const std::string& folder, const std::vector<std::strin
     }
     ::setenv("LANG", "C.UTF-8", 1);
     ::setenv("TZ", "UTC", 1);  // the offset a page and a feed tell
-    // faketime preloads its library, which a sanitized binary must be told to allow.
-    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     for (const auto& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
+    // faketime preloads its library, which a sanitized binary must be told to allow, whatever
+    // other sanitizer options a test sets.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+    ::setenv("ASAN_OPTIONS", (options + "verify_asan_link_order=0").c_str(), 1);
     std::vector<std::string> words = command;
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
