@@ -1,8 +1,11 @@
-// A DOOR.SYS of any bytes through the intake, the filters, the history entries and a bulletin
-// whose working copy is the same bytes after the new entry.
+// A drop file of any bytes, in the format its first byte chooses, through the intake, the filters,
+// the history entries and a bulletin whose working copy is the same bytes after the new entry.
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "bulletin/bulletin_writer.hpp"
+#include "config/drop_file_formats.hpp"
 #include "config/list_values.hpp"
 #include "history/drop_file.hpp"
 #include "history/entries.hpp"
@@ -27,12 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parseOutputFileLine("OUTFILE=B.TXT /@CODE /NODE /@CLS /@PAUSE", *made);
     return made;
   }();
+  if (size == 0) return 0;
+  const DropFileFormat& format = kDropFileFormats[data[0] % std::size(kDropFileFormats)];
+  std::string name(format.name);
+  if (std::size_t mark = name.find('?'); mark != std::string::npos) name[mark] = 'b';
+  config->callerName = (data[0] & 0x80) != 0 ? CallerName::Handle : CallerName::Real;
+  ++data;
+  --size;
   StillClock clock;
   HistoryEntries entries;
   try {
     TextReader drop(std::make_unique<testing::BytesFile>(
         std::string(reinterpret_cast<const char*>(data), size)));
-    CallerRecord caller = readCallerLines(drop);
+    CallerRecord caller = readCallerLines(drop, DropFile{name, &format}, *config);
     checkCallerFilters(caller, *config);
     entries = formatHistoryEntries(caller, clock);
   } catch (const Failure& failure) {
