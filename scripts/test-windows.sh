@@ -43,6 +43,6 @@ wine "$windows/vandrel.exe" --version </dev/null >/dev/null 2>&1
 tests="$root/build-wine"
 cmake -S "$root" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANDREL_TEST_BINARY="$wrapper" >/dev/null
-cmake --build "$tests" --parallel "$jobs" --target vandrel_tests
+cmake --build "$tests" --parallel "$jobs"
 # Every test: those of what only a Linux program meets skip themselves under wine.
 ctest --test-dir "$tests" --output-on-failure --parallel "$jobs" "$@"
