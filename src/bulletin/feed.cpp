@@ -4,6 +4,7 @@
 
 #include "history/entries.hpp"
 #include "primitives/cp437.hpp"
+#include "primitives/text.hpp"
 
 namespace vandrel {
 
@@ -14,7 +15,7 @@ std::string jsonText(std::string_view cp437) {
     if (c == '"' || c == '\\') {
       text += '\\';
       text += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (isControlByte(c)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
       text += escaped;

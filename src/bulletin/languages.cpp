@@ -1,6 +1,7 @@
 #include "bulletin/languages.hpp"
 
 #include "primitives/pc_colours.hpp"
+#include "primitives/text.hpp"
 
 namespace vandrel {
 
@@ -11,11 +12,6 @@ constexpr char kCtrlALetters[8] = {'K', 'R', 'G', 'Y', 'B', 'M', 'C', 'W'};
 
 std::string twoDigits(int n) {
   return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
-bool isControl(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
 }
 
 // The characters that begin a code on some board: Synchronet's @-codes (@CLS@, @HANGUP@,
@@ -33,7 +29,7 @@ void carried(std::string_view text, int attribute, bool pipesLookAlike, std::str
              std::string& into) {
   std::string code;  // made when a character needs it, as few do
   for (char c : text) {
-    if (isControl(c)) continue;
+    if (isControlByte(c)) continue;
     if (pipesLookAlike && c == '|') {
       into += '\xB3';  // looks the same and means nothing to the board
       continue;
@@ -101,7 +97,7 @@ std::string allOf(std::string_view text) {
 std::string visibleOnly(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (!isControl(c)) out += c;
+    if (!isControlByte(c)) out += c;
   }
   return out;
 }

@@ -2,18 +2,10 @@
 
 #include <string>
 
+#include "primitives/file_system.hpp"
 #include "primitives/text.hpp"
 
 namespace vandrel {
-
-namespace {
-
-std::string_view baseName(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 bool fitsFormat(std::string_view name, const DropFileFormat& format) {
   std::string upper = upperAscii(name);
@@ -26,8 +18,15 @@ bool fitsFormat(std::string_view name, const DropFileFormat& format) {
          upper.compare(upper.size() - after.size(), after.size(), after) == 0;
 }
 
+std::string shownName(const DropFileFormat& format) {
+  std::string name(format.name);
+  std::size_t mark = name.find('?');
+  if (mark != std::string::npos) name.replace(mark, 1, "n");
+  return name;
+}
+
 const DropFileFormat* formatOf(std::string_view name) {
-  std::string_view base = baseName(name);
+  std::string_view base = baseNameOf(name);
   for (const DropFileFormat& format : kDropFileFormats) {
     if (fitsFormat(base, format)) return &format;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The drop files that boards leave for a program they start, and where in each the caller's node,
@@ -31,6 +32,9 @@ inline constexpr const DropFileFormat& kDoorSys = kDropFileFormats[0];
 // The format a file of that name has, whatever the case of its letters and its folder; nothing
 // for a name no format has.
 const DropFileFormat* formatOf(std::string_view name);
+
+// The format's name as the help and the check show it: DORINFOn.DEF for DORINFO?.DEF.
+std::string shownName(const DropFileFormat& format);
 
 // Whether the name fits the format's name: its "?" stands for one or two characters, the node.
 bool fitsFormat(std::string_view name, const DropFileFormat& format);

@@ -21,16 +21,16 @@ void parseExcludeLine(std::string_view line, Configuration& config, const NoteSi
     config.excludeCount = 0;
     return;
   }
-  config.excludeCount = splitList(upper, 9, config.excludeNames);
-  // As written, for the note: the blanks belong to the names.
-  std::array<std::string, kTableSlots> written;
-  int count = splitList(line, 9, written);
+  int count = splitList(line, 9, config.excludeNames);
   for (int k = 1; k <= count; ++k) {
-    const std::string& item = written[static_cast<std::size_t>(k)];
+    std::string& item = config.excludeNames[static_cast<std::size_t>(k)];
+    // Noted as written: the blanks belong to the name.
     if (!item.empty() && (item.front() == ' ' || item.back() == ' ')) {
       notes.add(NoteKind::ListItemBlank, item);
     }
+    item = upperAscii(item);
   }
+  config.excludeCount = count;
 }
 
 void parseBypassLine(std::string_view line, Configuration& config) {

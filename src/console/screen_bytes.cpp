@@ -1,6 +1,7 @@
 #include "console/screen_bytes.hpp"
 
 #include "primitives/cp437.hpp"
+#include "primitives/text.hpp"
 
 namespace vandrel {
 
@@ -10,7 +11,7 @@ std::string spelled(unsigned char byte, ScreenBytes bytes) {
     case ScreenBytes::Utf8:
       return std::string(cp437Glyph(byte));
     case ScreenBytes::Cp437:
-      return std::string(1, byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte));
+      return std::string(1, isControlByte(static_cast<char>(byte)) ? '?' : static_cast<char>(byte));
     case ScreenBytes::Ascii:
       return std::string(1, cp437Ascii(byte));
   }

@@ -10,11 +10,6 @@ namespace vandrel {
 
 namespace {
 
-std::string_view baseName(std::string_view path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // The node a DORINFO file's name gives: a digit is that node (0 is node 10, as ENiGMA½ writes it),
 // a capital letter a node from 10 on (A is 10, as Synchronet and OpenDoors write it), a small
 // letter a node from 11 on (a is 11, as ENiGMA½ writes it), and two characters Synchronet's
@@ -35,6 +30,14 @@ std::optional<std::string> nodeOfName(std::string_view name, std::string_view pa
   if (c >= 'A' && c <= 'Z') return std::to_string(10 + (c - 'A'));
   if (c >= 'a' && c <= 'z') return std::to_string(11 + (c - 'a'));
   return std::nullopt;
+}
+
+// The drop file DROPFILE= names, of a format known from its name; nothing without one.
+std::optional<DropFile> namedDropFile(const Configuration& config) {
+  if (config.dropFile.empty()) return std::nullopt;
+  const DropFileFormat* format = formatOf(config.dropFile);
+  if (format == nullptr) return std::nullopt;
+  return DropFile{config.dropFile, format};
 }
 
 bool isBlank(std::string_view text) {
@@ -59,37 +62,21 @@ std::optional<DropFile> findDropFile(FileSystem& fileSystem) {
 }
 
 std::optional<DropFile> dropFileOf(FileSystem& fileSystem, const Configuration& config) {
-  if (!config.dropFile.empty()) {
-    if (const DropFileFormat* format = formatOf(config.dropFile)) {
-      return DropFile{config.dropFile, format};
-    }
-  }
+  if (std::optional<DropFile> named = namedDropFile(config)) return named;
   return findDropFile(fileSystem);
 }
 
 DropFile chosenDropFile(const Configuration& config, const DropFile& found) {
-  const DropFileFormat* named = config.dropFile.empty() ? nullptr : formatOf(config.dropFile);
-  return named != nullptr ? DropFile{config.dropFile, named} : found;
+  return namedDropFile(config).value_or(found);
 }
 
 std::string dropFileText(const DropFile& dropFile) {
-  if (baseName(dropFile.name) == dropFile.format->name) return dropFile.name;
-  std::string format(dropFile.format->name);
-  std::size_t mark = format.find('?');
-  if (mark != std::string::npos) format.replace(mark, 1, "n");
-  return dropFile.name + " (" + format + ")";
+  if (baseNameOf(dropFile.name) == dropFile.format->name) return dropFile.name;
+  return dropFile.name + " (" + shownName(*dropFile.format) + ")";
 }
 
 std::string dropFileNames() {
-  std::string names;
-  std::size_t count = std::size(kDropFileFormats);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string name(kDropFileFormats[i].name);
-    std::size_t mark = name.find('?');
-    if (mark != std::string::npos) name.replace(mark, 1, "n");
-    names += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + name;
-  }
-  return names;
+  return listOf(kDropFileFormats, shownName, ", ", " or ");
 }
 
 CallerRecord readDropFile(FileSystem& fileSystem, const DropFile& dropFile,
@@ -132,7 +119,7 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
   if (format.node == 0 || (node.empty() && format.node > format.lines)) {
     std::optional<std::string> named;
     if (format.name.find('?') != std::string_view::npos) {
-      named = nodeOfName(baseName(dropFile.name), format.name);
+      named = nodeOfName(baseNameOf(dropFile.name), format.name);
     }
     caller.node = named ? *named : !config.node.empty() ? config.node : "1";
   }

@@ -10,8 +10,7 @@ namespace {
 // who reads a bulletin; it becomes a blank, so the columns stay where they are.
 std::string withoutControlBytes(std::string text) {
   for (char& c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
+    if (isControlByte(c)) c = ' ';
   }
   return text;
 }

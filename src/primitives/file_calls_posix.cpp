@@ -119,6 +119,14 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string linkTarget(const std::string& path, const struct stat& info) {
+  std::string target(static_cast<std::size_t>(info.st_size) + 256, '\0');
+  ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length < 0) failFromErrno(path, false);
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
 void failWithErrno(int error, const std::string& path, bool missingIsNotFound) {
   fail(failureFromErrno(error, path, missingIsNotFound));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -124,6 +125,12 @@ struct FolderFlushes {
   // Flushes each folder once; one that cannot be flushed holds its renames all the same.
   void flush();
 };
+
+// A path leads through this many links at most; one more is taken for a loop of links.
+inline constexpr int kLinkHops = 40;
+
+// What the link at path, which lstat described as info, holds.
+std::string linkTarget(const std::string& path, const struct stat& info);
 
 // The file a path finally stands for: a link is followed to its end, where a file that is not
 // there yet would be made. A loop of links fails with 76.

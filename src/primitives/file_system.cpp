@@ -24,6 +24,11 @@ std::string inFolder(const std::string& folder, std::string_view name) {
   return folder + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
 }
 
+std::string_view baseNameOf(std::string_view name) {
+  std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
 void deleteIfExists(FileSystem& fileSystem, std::string_view name) {
   std::string path(name);
   if (fileSystem.fileExists(path)) fileSystem.deleteFile(path);

@@ -135,6 +135,9 @@ void deleteIfExists(FileSystem& fileSystem, std::string_view name);
 // The name of a file in folder; the name itself when folder is empty.
 std::string inFolder(const std::string& folder, std::string_view name);
 
+// The name's last part, after the folders it names (a slash or a backslash ends each).
+std::string_view baseNameOf(std::string_view name);
+
 // Where appending starts in a file of length fileLength whose last bytes are tail: the first
 // Ctrl-Z within the last 128 bytes, or the end.
 std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -280,9 +279,7 @@ class PosixFileSystem : public FileSystem {
     if (real == nullptr) return {};
     std::string folder = real;
     std::free(real);
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string mountinfo((std::istreambuf_iterator<char>(mounts)),
-                          std::istreambuf_iterator<char>());
+    std::ifstream mountinfo("/proc/self/mountinfo");
     return fileSystemTypeIn(mountinfo, folder);
   }
 

@@ -67,12 +67,9 @@ Resolved resolve(const std::string& path, bool followLast) {
       at = next;
       continue;
     }
-    if (++hops > 40) fail(FailureNumber::PathNotFound);  // a loop of links
+    if (++hops > kLinkHops) fail(FailureNumber::PathNotFound);  // a loop of links
     if (info.st_uid != 0) resolved.owners.push_back(info.st_uid);
-    std::string target(static_cast<std::size_t>(info.st_size) + 256, '\0');
-    ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
-    if (length < 0) failFromErrno(next, false);
-    target.resize(static_cast<std::size_t>(length));
+    std::string target = linkTarget(next, info);
     if (!target.empty() && target[0] == '/') at.clear();
     std::deque<std::string> more = componentsOf(target);
     left.insert(left.begin(), more.begin(), more.end());

@@ -38,10 +38,9 @@ bool liesWithin(std::string_view path, std::string_view mountPoint) {
 
 }  // namespace
 
-std::string fileSystemTypeIn(std::string_view mountinfo, std::string_view path) {
+std::string fileSystemTypeIn(std::istream& mountinfo, std::string_view path) {
   std::string best, type;
-  std::istringstream lines{std::string(mountinfo)};
-  for (std::string line; std::getline(lines, line);) {
+  for (std::string line; std::getline(mountinfo, line);) {
     std::istringstream words(line);
     std::vector<std::string> fields;
     for (std::string word; words >> word;) fields.push_back(word);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,7 @@ namespace vandrel {
 
 // The type of the file system that holds path, an absolute path without links: the mount whose
 // mount point is the longest that path lies within. Empty when none does.
-std::string fileSystemTypeIn(std::string_view mountinfo, std::string_view path);
+std::string fileSystemTypeIn(std::istream& mountinfo, std::string_view path);
 
 // Whether a file system of that type keeps every lock within the one mount that takes it, so that
 // nodes on other machines are never kept out: sshfs, smbnetfs and bindfs grant every lock.

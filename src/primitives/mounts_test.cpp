@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 namespace vandrel {
 namespace {
 
@@ -13,6 +16,11 @@ constexpr std::string_view kMountinfo =
     "41 30 0:40 / /srv/share rw,nosuid,nodev - fuse.sshfs bbs@host:/srv rw,user_id=0\n"
     "42 30 0:41 / /srv/My\\040Board rw - fuse.bindfs /data rw\n"
     "43 30 0:42 / /srv/sharp rw - fuse.glusterfs localhost:/vol rw\n";
+
+std::string typeIn(std::string_view mountinfo, std::string_view path) {
+  std::istringstream lines{std::string(mountinfo)};
+  return fileSystemTypeIn(lines, path);
+}
 
 TEST(Mounts, ThePathTakesTheTypeOfTheLongestMountItLiesWithin) {
   struct Case {
@@ -31,9 +39,9 @@ TEST(Mounts, ThePathTakesTheTypeOfTheLongestMountItLiesWithin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(fileSystemTypeIn(kMountinfo, c.path), c.type);
+    EXPECT_EQ(typeIn(kMountinfo, c.path), c.type);
   }
-  EXPECT_EQ(fileSystemTypeIn("", "/srv"), "");
+  EXPECT_EQ(typeIn("", "/srv"), "");
 }
 
 TEST(Mounts, OnlyFileSystemsThatGrantEveryLockKeepLocksToThemselves) {

@@ -27,19 +27,30 @@ struct ClosesOnExit {
   ~ClosesOnExit() { ::close(fd); }
 };
 
+// Where the scratch files of path go, and how each of their names begins: with path's own name,
+// cut to 200 bytes so that the tag after it still fits.
+struct ScratchPlace {
+  std::string folder;  // with its slash; empty for the current folder
+  std::string base;
+};
+
+ScratchPlace scratchPlaceOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return ScratchPlace{path.substr(0, name), path.substr(name, 200)};
+}
+
 // A name beside path that no other run uses: this process's id, a count and random bits, so
 // runs on other machines sharing the folder differ too.
 std::string scratchNameBeside(const std::string& path) {
   static const unsigned process = static_cast<unsigned>(::getpid());
   static std::mt19937_64 bits{std::random_device{}() ^ process};
   static unsigned count = 0;
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  ScratchPlace place = scratchPlaceOf(path);
   char tag[40];
   std::snprintf(tag, sizeof tag, ".%x-%x-%08llx.TMP", process, ++count,
                 static_cast<unsigned long long>(bits() & 0xffffffffu));
-  return folder + base.substr(0, 200) + tag;
+  return place.folder + place.base + tag;
 }
 
 bool isHex(std::string_view text) {
@@ -65,14 +76,12 @@ bool isScratchNameOf(std::string_view name, std::string_view base) {
 // Removes the scratch files beside path that a run killed outright, or a power cut, left: those
 // that have not changed for an hour, which no live run on any machine is still writing.
 void removeAbandonedScratchFiles(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 200);
-  DIR* dir = ::opendir(folder.c_str());
+  ScratchPlace place = scratchPlaceOf(path);
+  DIR* dir = ::opendir(place.folder.empty() ? "." : place.folder.c_str());
   if (dir == nullptr) return;
   std::time_t anHourAgo = std::time(nullptr) - 3600;
   while (dirent* entry = ::readdir(dir)) {
-    if (!isScratchNameOf(entry->d_name, base)) continue;
+    if (!isScratchNameOf(entry->d_name, place.base)) continue;
     struct stat info;
     if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode) && info.st_mtime < anHourAgo) {
@@ -244,13 +253,10 @@ bool isReplaceable(const std::string& target, InPlace inPlace) {
 }  // namespace
 
 std::string followLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int hops = 0; hops < kLinkHops; ++hops) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(info.st_size) + 256, '\0');
-    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) failFromErrno(path, false);
-    target.resize(static_cast<std::size_t>(length));
+    std::string target = linkTarget(path, info);
     path = target.front() == '/' ? target : parentOf(path) + "/" + target;
   }
   fail(FailureNumber::PathNotFound);  // a loop of links

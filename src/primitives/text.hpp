@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,25 @@ std::string repeatCharacter(long long n, char character);
 
 // Position of the first occurrence of wanted at or after start, or 0 when there is none.
 std::size_t findText(std::size_t start, std::string_view text, std::string_view wanted);
+
+// A control byte (below a blank, or DEL): one that steers a terminal rather than showing.
+inline bool isControlByte(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The word of each row of a table as a list: between them between, before the last one last
+// ("a, b or c" for ", " and " or ", "a|b|c" for "|" twice).
+template <typename Table, typename Word>
+std::string listOf(const Table& table, Word word, std::string_view between, std::string_view last) {
+  std::string list;
+  std::size_t count = std::size(table), i = 0;
+  for (const auto& row : table) {
+    if (i > 0) list += i + 1 == count ? last : between;
+    list += std::string_view(word(row));
+    ++i;
+  }
+  return list;
+}
 
 }  // namespace vandrel

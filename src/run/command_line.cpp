@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "history/board_files.hpp"
 #include "history/drop_file.hpp"
+#include "primitives/text.hpp"
 #include "run/config_check.hpp"
 #include "run/sequence.hpp"
 
@@ -58,22 +59,10 @@ std::string paragraph(std::string_view text) {
   return lines + line + "\n";
 }
 
-// Words as a list: "a|b|c" with a bar, or "a, b or c" for a sentence.
-template <typename Table, typename Word>
-std::string listOf(const Table& table, Word word, bool sentence, std::string_view last) {
-  std::string list;
-  std::size_t count = std::size(table), i = 0;
-  for (const auto& row : table) {
-    std::string_view between = i == 0 ? "" : !sentence ? "|" : i + 1 == count ? last : ", ";
-    list += std::string(between) + std::string(word(row));
-    ++i;
-  }
-  return list;
-}
-
 std::string screenNames(bool sentence) {
-  return listOf(
-      kScreenBytesNames, [](const ScreenBytesName& row) { return row.name; }, sentence, " or ");
+  auto name = [](const ScreenBytesName& row) { return row.name; };
+  return sentence ? listOf(kScreenBytesNames, name, ", ", " or ")
+                  : listOf(kScreenBytesNames, name, "|", "|");
 }
 
 std::string alsoWords(std::string_view also) {
@@ -85,7 +74,7 @@ std::string alsoWords(std::string_view also) {
     at = blank == std::string_view::npos ? also.size() : blank + 1;
   }
   return listOf(
-      words, [](const std::string& word) { return word; }, true, " and ");
+      words, [](const std::string& word) { return word; }, ", ", " and ");
 }
 
 bool isOneOf(std::string_view word, std::string_view words) {

@@ -14,6 +14,7 @@
 #include "primitives/cp437.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/mounts.hpp"
+#include "primitives/text.hpp"
 #include "primitives/text_file.hpp"
 #include "run/own_files.hpp"
 #include "run/run_state.hpp"
@@ -38,12 +39,8 @@ std::string failureText(const Failure& failure) {
 }
 
 std::string switchList() {
-  std::string list;
-  std::size_t count = std::size(kOutFileSwitches);
-  for (std::size_t i = 0; i < count; ++i) {
-    list += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + std::string(kOutFileSwitches[i].word);
-  }
-  return list;
+  return listOf(
+      kOutFileSwitches, [](const OutFileSwitch& row) { return row.word; }, ", ", " and ");
 }
 
 constexpr std::string_view kStops = "; a run stops here and writes nothing";

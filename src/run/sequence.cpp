@@ -114,10 +114,6 @@ Next checkDropFileAndSetUpScreen(Run& run) {
   return Next::GoOn;
 }
 
-Next buildHistories(Run& run) {
-  return buildWorkingCopies(run);
-}
-
 Next writeAllBulletins(Run& run) {
   writeBulletins(run);
   return Next::Stop;
@@ -135,7 +131,7 @@ constexpr RunStep kRunSteps[] = {
     {TrapZone::DropFileMissing, checkDropFileAndSetUpScreen},
     {TrapZone::Logged, readConfigurationPhase},
     {TrapZone::Logged, readCallerPhase},
-    {TrapZone::Logged, buildHistories},
+    {TrapZone::Logged, buildWorkingCopies},
     {TrapZone::Logged, writeAllBulletins},
 };
 
