@@ -147,6 +147,10 @@ class GlusterVolume {
 class NetworkShare : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Under wine one wine server opens and locks the files of both clients, so no lock between two
+    // machines is shown; and while it waits on the network volume, every other wine program of the
+    // test run waits with it.
+    VANDREL_SKIP_UNDER_WINE("two clients that are two machines");
     if (::geteuid() != 0) GTEST_SKIP() << "network namespaces and FUSE mounts need root";
     if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
     if (!succeeds("command -v glusterfsd") || !succeeds("command -v glusterfs")) {
