@@ -17,6 +17,7 @@
 #include "primitives/file_system.hpp"
 #include "primitives/link_guard_posix.hpp"
 #include "primitives/process.hpp"
+#include "primitives/scratch_names.hpp"
 
 namespace vandrel {
 
@@ -53,26 +54,6 @@ std::string scratchNameBeside(const std::string& path) {
   return place.folder + place.base + tag;
 }
 
-bool isHex(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-// Whether name is one that scratchNameBeside gives for base: base, ".", a process number, "-", a
-// count, "-", eight random digits and ".TMP", all in hexadecimal.
-bool isScratchNameOf(std::string_view name, std::string_view base) {
-  constexpr std::string_view kEnd = ".TMP";
-  if (name.size() < base.size() + 1 + kEnd.size() || name.substr(0, base.size()) != base ||
-      name[base.size()] != '.' || name.substr(name.size() - kEnd.size()) != kEnd) {
-    return false;
-  }
-  std::string_view tag = name.substr(base.size() + 1, name.size() - base.size() - 1 - kEnd.size());
-  std::size_t first = tag.find('-'), second = tag.rfind('-');
-  if (first == std::string_view::npos || second == first) return false;
-  std::string_view random = tag.substr(second + 1);
-  return isHex(tag.substr(0, first)) && isHex(tag.substr(first + 1, second - first - 1)) &&
-         random.size() == 8 && isHex(random);
-}
-
 // Removes the scratch files beside path that a run killed outright, or a power cut, left: those
 // that have not changed for an hour, which no live run on any machine is still writing.
 void removeAbandonedScratchFiles(const std::string& path) {
@@ -81,7 +62,7 @@ void removeAbandonedScratchFiles(const std::string& path) {
   if (dir == nullptr) return;
   std::time_t anHourAgo = std::time(nullptr) - 3600;
   while (dirent* entry = ::readdir(dir)) {
-    if (!isScratchNameOf(entry->d_name, place.base)) continue;
+    if (!isScratchNameOf(std::string_view(entry->d_name), std::string_view(place.base))) continue;
     struct stat info;
     if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode) && info.st_mtime < anHourAgo) {

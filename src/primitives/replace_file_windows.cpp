@@ -10,6 +10,7 @@
 #include "primitives/failure.hpp"
 #include "primitives/file_calls_windows.hpp"
 #include "primitives/file_system.hpp"
+#include "primitives/scratch_names.hpp"
 
 namespace vandrel {
 
@@ -52,7 +53,8 @@ std::wstring scratchNameBeside(const std::wstring& target) {
   unsigned number = ++count;
   wchar_t tag[64];
   ::swprintf(tag, 64, L".%lx-%x-%08llx.TMP", ::GetCurrentProcessId(), number,
-             static_cast<unsigned long long>(::GetTickCount64() ^ (number * 2654435761u)));
+             static_cast<unsigned long long>((::GetTickCount64() ^ (number * 2654435761u)) &
+                                             0xffffffffu));  // eight digits, as a later run expects
   return target + tag;
 }
 
@@ -146,26 +148,6 @@ class DeviceReplacement : public FileReplacement {
   HANDLE file_;
 };
 
-bool isHex(std::wstring_view text) {
-  return !text.empty() && text.find_first_not_of(L"0123456789abcdef") == std::wstring_view::npos;
-}
-
-// Whether name is one that scratchNameBeside gives for base: base, ".", a process number, "-", a
-// count, "-", eight more digits and ".TMP", all in hexadecimal.
-bool isScratchNameOf(std::wstring_view name, std::wstring_view base) {
-  constexpr std::wstring_view kEnd = L".TMP";
-  if (name.size() < base.size() + 1 + kEnd.size() || name.substr(0, base.size()) != base ||
-      name[base.size()] != L'.' || name.substr(name.size() - kEnd.size()) != kEnd) {
-    return false;
-  }
-  std::wstring_view tag = name.substr(base.size() + 1, name.size() - base.size() - 1 - kEnd.size());
-  std::size_t first = tag.find(L'-'), second = tag.rfind(L'-');
-  if (first == std::wstring_view::npos || second == first) return false;
-  std::wstring_view last = tag.substr(second + 1);
-  return isHex(tag.substr(0, first)) && isHex(tag.substr(first + 1, second - first - 1)) &&
-         last.size() == 8 && isHex(last);
-}
-
 // Removes the scratch files beside target that a run killed outright, or a power cut, left: those
 // that have not changed for an hour, which no live run on any machine is still writing.
 void removeAbandonedScratchFiles(const std::wstring& target) {
@@ -184,7 +166,7 @@ void removeAbandonedScratchFiles(const std::wstring& target) {
   do {
     bool file =
         (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    if (file && isScratchNameOf(found.cFileName, base) &&
+    if (file && isScratchNameOf(std::wstring_view(found.cFileName), std::wstring_view(base)) &&
         ticks(now) - ticks(found.ftLastWriteTime) > kHour) {
       ::DeleteFileW((folder + found.cFileName).c_str());
     }
