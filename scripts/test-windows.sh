@@ -20,25 +20,43 @@ if [ ! -f "$WINEPREFIX/.made" ]; then
   wineserver -w
   touch "$WINEPREFIX/.made"
 fi
-wrapper="$windows/vandrel-under-wine"
-# vandrel writes only to standard output; what wine says on standard error is its own.
-printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\nexec wine "%s" "$@" 2>/dev/null\n' \
-  "$WINEPREFIX" "$windows/vandrel.exe" >"$wrapper"
-chmod +x "$wrapper"
-# hold-open-under-wine FILE: runs vandrel.exe while FILE is held open without delete sharing.
-holder="$windows/hold-open-under-wine"
-printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\nexec wine "%s" "$1" "$(winepath -w "%s" 2>/dev/null)" 2>/dev/null\n' \
-  "$WINEPREFIX" "$windows/hold_open.exe" "$windows/vandrel.exe" >"$holder"
-chmod +x "$holder"
-export VANDREL_HOLD_OPEN="$holder"
-
 # One wine server for the whole test run: a server that shuts down between two runs and starts
 # again makes a program started at that moment fail with no output at all.
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# A server that is up already (another run's) is used as it is, and left running at the end.
+if wineserver -p 2>/dev/null; then
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+else
+  echo "test-windows: the wine server of $WINEPREFIX is up already; the tests use it"
+fi
 # Its helper processes start with the first program and stay as long as it does: started here,
 # they hold no test's output open.
 wine "$windows/vandrel.exe" --version </dev/null >/dev/null 2>&1
+# A program under wine ends with the code Windows gives for it, as report_exit.exe wrote it down:
+# on a busy machine wine's server now and then kills a program's Linux process after its end, which
+# would turn the status into 137. Standard error is left out: wine's own messages go there too.
+# underWine NAME PROGRAM ARGUMENT...: a script that runs them.
+underWine() {
+  local script="$windows/$1"
+  shift
+  {
+    printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\n' "$WINEPREFIX"
+    printf 'code=$(mktemp) || exit 125\n'
+    printf 'wine "%s" "Z:$(printf %%s "$code" | tr / %s)"' "$windows/report_exit.exe" "'\\\\'"
+    printf ' "%s"' "$@"
+    printf ' 2>/dev/null\nstatus=$?\n'
+    printf '[ -s "$code" ] && status=$(($(cat "$code") %% 256))\n'
+    printf 'rm -f "$code"\nexit "$status"\n'
+  } >"$script"
+  chmod +x "$script"
+}
+vandrel=$(winepath -w "$windows/vandrel.exe" 2>/dev/null)
+underWine vandrel-under-wine "$vandrel" '$@'
+wrapper="$windows/vandrel-under-wine"
+# hold-open-under-wine FILE: runs vandrel.exe while FILE is held open without delete sharing.
+underWine hold-open-under-wine "$(winepath -w "$windows/hold_open.exe" 2>/dev/null)" '$1' "$vandrel"
+holder="$windows/hold-open-under-wine"
+export VANDREL_HOLD_OPEN="$holder"
+
 
 tests="$root/build-wine"
 cmake -S "$root" -B "$tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -121,6 +121,7 @@ TEST_F(Terminal, AKeyEndsThePauseUnechoedAndTheModeIsRestored) {
 }
 
 TEST_F(Terminal, ASignalInThePauseGivesTheTerminalBackItsModesAndColours) {
+  VANDREL_SKIP_UNDER_WINE("strace and its own terminal");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
   testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));

@@ -1,0 +1,69 @@
+// report_exit FILE PROGRAM [ARGUMENT...]: runs PROGRAM with this process's standard input, output
+// and error, writes the exit code Windows gives for it to FILE, and ends with that code. A Windows
+// test tool only: on a busy machine wine's server now and then kills a program's Linux process
+// (SIGKILL) when it is slow to go after the program has ended, which turns the exit status that
+// the shell sees into 137; the code in FILE is the one the program ended with.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// One argument as CreateProcess's command line spells it, for the program to read back unchanged.
+std::wstring quoted(const std::wstring& argument) {
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote, and the quote itself, are escaped; others stand as they are.
+    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    text += c;
+  }
+  text.append(2 * backslashes, L'\\');  // before the closing quote
+  return text + L"\"";
+}
+
+HANDLE inherited(DWORD which) {
+  HANDLE handle = ::GetStdHandle(which);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  return handle;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  std::wstring command;
+  for (int i = 2; i < argc; ++i) {
+    if (i > 2) command += L' ';
+    command += quoted(argv[i]);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inherited(STD_INPUT_HANDLE);
+  startup.hStdOutput = inherited(STD_OUTPUT_HANDLE);
+  startup.hStdError = inherited(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    return 4;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  if (FILE* file = ::_wfopen(argv[1], L"wb")) {
+    std::fprintf(file, "%lu\n", static_cast<unsigned long>(code));
+    std::fclose(file);
+  }
+  return static_cast<int>(code);
+}
