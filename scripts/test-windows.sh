@@ -31,17 +31,20 @@ fi
 # Its helper processes start with the first program and stay as long as it does: started here,
 # they hold no test's output open.
 wine "$windows/vandrel.exe" --version </dev/null >/dev/null 2>&1
-# A program under wine ends with the code Windows gives for it, as report_exit.exe wrote it down:
+# A program under wine ends with the code Windows gives for it, as launch.exe wrote it down:
 # on a busy machine wine's server now and then kills a program's Linux process after its end, which
 # would turn the status into 137. Standard error is left out: wine's own messages go there too.
-# underWine NAME PROGRAM ARGUMENT...: a script that runs them.
+# underWine NAME [--hold FILE] PROGRAM ARGUMENT...: a script that runs them.
 underWine() {
-  local script="$windows/$1"
+  local script="$windows/$1" hold=()
   shift
+  if [ "$1" = --hold ]; then hold=("$1" "$2"); shift 2; fi
   {
     printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\n' "$WINEPREFIX"
     printf 'code=$(mktemp) || exit 125\n'
-    printf 'wine "%s" "Z:$(printf %%s "$code" | tr / %s)"' "$windows/report_exit.exe" "'\\\\'"
+    printf 'wine "%s"' "$windows/launch.exe"
+    if [ ${#hold[@]} -gt 0 ]; then printf ' "%s"' "${hold[@]}"; fi
+    printf ' "Z:$(printf %%s "$code" | tr / %s)"' "'\\\\'"
     printf ' "%s"' "$@"
     printf ' 2>/dev/null\nstatus=$?\n'
     printf '[ -s "$code" ] && status=$(($(cat "$code") %% 256))\n'
@@ -53,7 +56,7 @@ vandrel=$(winepath -w "$windows/vandrel.exe" 2>/dev/null)
 underWine vandrel-under-wine "$vandrel" '$@'
 wrapper="$windows/vandrel-under-wine"
 # hold-open-under-wine FILE: runs vandrel.exe while FILE is held open without delete sharing.
-underWine hold-open-under-wine "$(winepath -w "$windows/hold_open.exe" 2>/dev/null)" '$1' "$vandrel"
+underWine hold-open-under-wine --hold '$1' "$vandrel"
 holder="$windows/hold-open-under-wine"
 export VANDREL_HOLD_OPEN="$holder"
 

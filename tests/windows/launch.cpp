@@ -1,8 +1,10 @@
-// report_exit FILE PROGRAM [ARGUMENT...]: runs PROGRAM with this process's standard input, output
-// and error, writes the exit code Windows gives for it to FILE, and ends with that code. A Windows
-// test tool only: on a busy machine wine's server now and then kills a program's Linux process
-// (SIGKILL) when it is slow to go after the program has ended, which turns the exit status that
-// the shell sees into 137; the code in FILE is the one the program ended with.
+// launch [--hold FILE] CODE PROGRAM [ARGUMENT...]: runs PROGRAM with this process's standard
+// input, output and error, writes the exit code Windows gives for it to the file CODE, and ends
+// with that code. With --hold, FILE is held open meanwhile as a board that shows it to a caller
+// does: reading and writing shared, deleting and renaming not. A Windows test tool only: on a busy
+// machine wine's server now and then kills a program's Linux process (SIGKILL) when it is slow to
+// go after the program has ended, which turns the exit status that the shell sees into 137; the
+// code in CODE is the one the program ended with.
 #include <windows.h>
 
 #include <cstdio>
@@ -39,10 +41,18 @@ HANDLE inherited(DWORD which) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) return 2;
+  int first = 1;  // the argument that names the code's file
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (argc > 2 && std::wstring(argv[1]) == L"--hold") {
+    held = ::CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 3;
+    first = 3;
+  }
+  if (argc < first + 2) return 2;
   std::wstring command;
-  for (int i = 2; i < argc; ++i) {
-    if (i > 2) command += L' ';
+  for (int i = first + 1; i < argc; ++i) {
+    if (i > first + 1) command += L' ';
     command += quoted(argv[i]);
   }
   STARTUPINFOW startup{};
@@ -61,7 +71,8 @@ int wmain(int argc, wchar_t** argv) {
   ::GetExitCodeProcess(process.hProcess, &code);
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
-  if (FILE* file = ::_wfopen(argv[1], L"wb")) {
+  if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+  if (FILE* file = ::_wfopen(argv[first], L"wb")) {
     std::fprintf(file, "%lu\n", static_cast<unsigned long>(code));
     std::fclose(file);
   }
