@@ -104,6 +104,32 @@ TEST_F(CleanFolders, AnAbandonedScratchFileGoesWithTheNextRunThatWritesItsTarget
   EXPECT_TRUE(testing::pathExists(notOurs)) << "a name the program never gives";
 }
 
+TEST_F(CleanFolders, AScratchFileItsWriterStillHoldsStaysWhateverTheClocksSay) {
+  VANDREL_SKIP_UNDER_WINE("a writer's lock of a Linux process");
+  lay({"OUTFILE=A.TXT"});
+  // Another node's run writing A.TXT this very moment, its file's time two hours behind this
+  // node's clock: it holds the lock a writer keeps on its scratch file.
+  const std::string living = folder.file("A.TXT.2a-1-0badc0de.TMP");
+  const std::string dead = folder.file("A.TXT.2b-1-0badc0de.TMP");
+  writeFile(living, "half a bulletin\r\n");
+  writeFile(dead, "half a bulletin\r\n");
+  std::time_t twoHoursAgo = std::time(nullptr) - 7200;
+  for (const std::string& name : {living, dead}) {
+    struct timespec times[2] = {{twoHoursAgo, 0}, {twoHoursAgo, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  }
+  int writer = ::open(living.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &whole), 0);
+  auto result = vandrel();
+  ::close(writer);
+  ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
+  EXPECT_TRUE(testing::pathExists(living)) << "a living writer's file was removed";
+  EXPECT_FALSE(testing::pathExists(dead));
+}
+
 TEST_F(CleanFolders, AFolderSharedTheGroupWayStaysWritableForTheGroup) {
   VANDREL_SKIP_UNDER_WINE("owners, groups and modes");
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
@@ -151,15 +177,6 @@ TEST_F(CleanFolders, NamesThatAreNoFilesFailBeforeTheyAreWrittenThrough) {
   EXPECT_TRUE(contains(scene.output, "Error  75  occurred")) << scene.output;
   EXPECT_FALSE(contains(scene.output, "All done!")) << scene.output;
   EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")), "Error  75  occurred"));
-  EXPECT_EQ(readFile(folder.file("KELVORIN.1")), oldPlain);
-
-  // Both working copies are made before either is written: a folder in the place of the second
-  // leaves the first empty.
-  lay({"OUTFILE=A.TXT"});
-  fs::create_directory(folder.file("KELVORIN.TP2"));
-  auto copies = vandrel();
-  EXPECT_TRUE(contains(copies.output, "Error  75  occurred")) << copies.output;
-  EXPECT_EQ(readFile(folder.file("KELVORIN.TP1")), "");
   EXPECT_EQ(readFile(folder.file("KELVORIN.1")), oldPlain);
 }
 

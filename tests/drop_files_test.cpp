@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "primitives/cp437.hpp"
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
@@ -66,6 +67,67 @@ TEST_F(DropFiles, TheRunReadsTheDropFileTheBoardWrote) {
     ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
     EXPECT_EQ(recorded(), c.entry);
     EXPECT_TRUE(contains(readFile(folder.file("B.TXT")), c.entry));
+  }
+}
+
+// The text as Windows PowerShell's Out-File saves it: UTF-16 with its byte-order mark, little- or
+// big-endian.
+std::string utf16(const std::string& text, bool bigEndian) {
+  std::string utf8 = isValidUtf8(text) ? text : "", out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  if (utf8.empty()) {
+    for (char c : text) {
+      auto byte = static_cast<unsigned char>(c);
+      utf8 += byte < 0x80 ? std::string(1, c) : std::string(cp437Glyph(byte));
+    }
+  }
+  auto unit = [&](std::uint32_t u) {
+    char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{high, low} : std::string{low, high};
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    std::uint32_t point = length == 1 ? byte : byte & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) point = point << 6 | (utf8[i + k] & 0x3F);
+    i += length;
+    if (point >= 0x10000) {
+      unit(0xD800 + ((point - 0x10000) >> 10));
+      unit(0xDC00 + ((point - 0x10000) & 0x3FF));
+    } else {
+      unit(point);
+    }
+  }
+  return out;
+}
+
+TEST_F(DropFiles, AFileSavedAsUtf16IsReadAsItsText) {
+  struct Case {
+    const char* sample;
+    const char* name;
+    std::string entry;
+  };
+  const Case cases[] = {
+      {"wwiv5-dorinfo1.def", "DORINFO1.DEF", entry("Z\x9aRCHER B\x8eR", "1", "Z\x81rich, ZH")},
+      {"layout-synchronet-DORINFO3.DEF", "DORINFO3.DEF",
+       entry("Z\x81RCHER B\x84R", "3", "Z\x81RICH, CH")},
+      {"sbbs-DOOR32.SYS", "DOOR32.SYS", ""},
+  };
+  for (const Case& c : cases) {
+    for (bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (bigEndian ? " big-endian" : " little-endian"));
+      for (const auto& file : fs::directory_iterator(folder.path())) fs::remove_all(file);
+      configure({});
+      // What the same file gives in the bytes the board wrote.
+      writeFile(folder.file(c.name), sample(c.sample));
+      ASSERT_TRUE(contains(vandrel().output, "All done!"));
+      std::string expected = c.entry.empty() ? recorded() : c.entry;
+      for (const auto& file : fs::directory_iterator(folder.path())) fs::remove_all(file);
+      configure({});
+      writeFile(folder.file(c.name), utf16(sample(c.sample), bigEndian));
+      auto result = vandrel();
+      ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
+      EXPECT_EQ(recorded(), expected);
+    }
   }
 }
 

@@ -2,33 +2,82 @@
 // does, without a crash.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 
 namespace vandrel {
 namespace {
 
+namespace fs = std::filesystem;
+using testing::contains;
 using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
 
 class ExtremeInputs : public testing::BinaryTest {};
 
-TEST_F(ExtremeInputs, AHundredMegabyteHistoryLineIsCarriedOverWhole) {
+// Memory a run may take whatever its input, the program and the C library included.
+constexpr long kLimitKiB = 16 * 1024;
+
+bool measuresMemory() {
+  return !testing::underWine() && !testing::sanitized();
+}
+
+// Writes a file of count bytes c with the lines before and after it, a chunk at a time.
+void writeHugeLine(const std::string& path, const std::string& before, char c, std::size_t count,
+                   const std::string& after) {
+  std::ofstream file(path, std::ios::binary);
+  file << before;
+  std::string chunk(1 << 20, c);
+  for (std::size_t left = count; left > 0;) {
+    std::size_t n = std::min(left, chunk.size());
+    file.write(chunk.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+  file << after;
+}
+
+TEST_F(ExtremeInputs, AHundredMegabyteHistoryLineIsCutToWhatABulletinShows) {
   writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=A.TXT", "OUTFILE=B.TXT /@CODE /NODE"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
-  std::string huge(100 * 1024 * 1024, 'h');
-  writeFile(folder.file("KELVORIN.1"), huge + "\r\nlast\r\n");
+  writeHugeLine(folder.file("KELVORIN.1"), "", 'h', 100 * 1024 * 1024, "\r\nlast\r\n");
   writeFile(folder.file("KELVORIN.2"), "short\r\n");
   auto result = vandrel();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_NE(result.output.find("All done!"), std::string::npos) << result.output;
+  if (measuresMemory()) {
+    EXPECT_LT(result.peakKiB, kLimitKiB);
+  }
   std::string plain = readFile(folder.file("KELVORIN.1"));
-  EXPECT_EQ(plain, testing::kAdaPlainEntry + "\r\n" + huge + "\r\nlast\r\n");
+  EXPECT_EQ(plain, testing::kAdaPlainEntry + "\r\n" + std::string(1000, 'h') + "\r\nlast\r\n");
   std::string bulletin = readFile(folder.file("A.TXT"));
   ASSERT_GT(bulletin.size(), plain.size());
   EXPECT_EQ(bulletin.substr(bulletin.size() - plain.size()), plain)
       << "the data lines are the history";
+}
+
+TEST_F(ExtremeInputs, AGigabyteDropFileLineIsCutAndTheRunStaysSmall) {
+  constexpr std::size_t kGigabyte = std::size_t{1} << 30;
+  if (fs::space(folder.path()).available < 3 * kGigabyte) GTEST_SKIP() << "needs 3 GB of disk";
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=A.TXT /NODE"}));
+  std::vector<std::string> lines(15, "0");
+  lines[3] = "2";
+  lines[9] = "Ada Lovelace";
+  std::string before = crlf(std::vector<std::string>(lines.begin(), lines.begin() + 10));
+  std::string after = "\r\n" + crlf(std::vector<std::string>(lines.begin() + 11, lines.end()));
+  writeHugeLine(folder.file("DOOR.SYS"), before, 'l', kGigabyte, after);
+  auto result = vandrel();
+  EXPECT_TRUE(contains(result.output, "All done!")) << result.output.substr(0, 400);
+  if (measuresMemory()) {
+    EXPECT_LT(result.peakKiB, kLimitKiB);
+  }
+  fs::remove(folder.file("DOOR.SYS"));
+  std::string node = readFile(folder.file("KELVORIN.2"));
+  EXPECT_EQ(node, testing::kAdaNodeEntry.substr(0, 50) + std::string(950, 'l') + "\r\n");
+  EXPECT_TRUE(contains(readFile(folder.file("A.TXT")), std::string(950, 'l') + "\r\n"));
 }
 
 TEST_F(ExtremeInputs, TenMegabyteDropFileLinesEndThroughTheTrap) {

@@ -107,8 +107,8 @@ std::vector<Scenario> scenarios() {
 // read every changed row before committing it.
 const std::string kRoutesFile = std::string(VANDREL_SOURCE_DIR) + "/tests/golden/fault-routes.txt";
 
-constexpr const char* kKindNames[] = {"open", "create", "append", "delete", "move", "replace",
-                                      "read", "write",  "sync",   "close",  "lock", "restart"};
+constexpr const char* kKindNames[] = {"open",  "append", "delete", "replace", "read",
+                                      "write", "sync",   "close",  "lock",    "restart"};
 static_assert(std::size(kKindNames) == FileOperation::Restart + 1);
 
 struct RouteName {

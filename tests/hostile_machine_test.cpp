@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,16 @@ class SmallDisk {
     if (mounted_) std::system(("umount '" + path_ + "'").c_str());
   }
   bool mounted() const { return mounted_; }
+  // Fills the disk with a file of its own until no more than left bytes are free.
+  void fill(std::uintmax_t left) const {
+    std::string chunk(left > 0 ? 1024 : 64 * 1024, 'f');
+    std::FILE* out = std::fopen((path_ + "/FILLER").c_str(), "ab");
+    while (fs::space(path_).available > left) {
+      if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) break;
+      if (std::fflush(out) != 0) break;
+    }
+    std::fclose(out);
+  }
 
  private:
   std::string path_;
@@ -81,19 +92,7 @@ TEST_F(HostileMachine, AFullDiskWhileTheWorkingCopiesAreWrittenLosesNothingAndSa
   writeFile(text + "/BULL1.TXT", "old one\r\n");
   writeFile(text + "/BULL2.TXT", "old two\r\n");
   // Fill the disk but for about 100 KiB: too little for two working copies of 3000 callers.
-  std::string filler(1024, 'f');
-  std::string fill;
-  while (true) {
-    fs::space_info space = fs::space(node);
-    if (space.available <= 100 * 1024) break;
-    fill.append(filler);
-    if (fill.size() >= 64 * 1024) {
-      std::FILE* out = std::fopen((node + "/FILLER").c_str(), "ab");
-      std::fwrite(fill.data(), 1, fill.size(), out);
-      std::fclose(out);
-      fill.clear();
-    }
-  }
+  disk.fill(100 * 1024);
   std::string old1 = readFile(node + "/KELVORIN.1"), old2 = readFile(node + "/KELVORIN.2");
   auto result = vandrel(node);
   EXPECT_EQ(result.exitCode, 0);
@@ -103,6 +102,74 @@ TEST_F(HostileMachine, AFullDiskWhileTheWorkingCopiesAreWrittenLosesNothingAndSa
   EXPECT_EQ(readFile(node + "/KELVORIN.2"), old2);
   EXPECT_EQ(readFile(text + "/BULL1.TXT"), "old one\r\n");
   EXPECT_EQ(readFile(text + "/BULL2.TXT"), "old two\r\n");
+}
+
+TEST_F(HostileMachine, AFullHistoryFolderIsLoggedInEveryNodesOwnFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  std::string history = folder.file("history");
+  SmallDisk disk(history);
+  if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+  writeFile(history + "/KELVORIN.1", callers(3000, false));
+  writeFile(history + "/KELVORIN.2", callers(3000, true));
+  writeFile(history + "/KELVORIN.LCK", "");
+  disk.fill(0);
+  // 64 nodes at once, each in a folder of its own on another disk.
+  constexpr int kNodes = 64;
+  std::vector<int> runs;
+  for (int n = 1; n <= kNodes; ++n) {
+    std::string node = folder.file("node" + std::to_string(n));
+    fs::create_directories(node);
+    lay(node, {"HISTORYDIR=" + history, "OUTFILE=" + node + "/BULL.TXT /NODE"}, 0);
+    runs.push_back(testing::startVandrel(node, "", node + "/screen.txt"));
+  }
+  for (int run : runs) EXPECT_EQ(testing::waitForExit(run), 0);
+  for (int n = 1; n <= kNodes; ++n) {
+    SCOPED_TRACE("node " + std::to_string(n));
+    std::string node = folder.file("node" + std::to_string(n));
+    std::string screen = readFile(node + "/screen.txt");
+    EXPECT_TRUE(contains(screen, "Error  61  occurred")) << screen;
+    EXPECT_FALSE(contains(screen, "Fatal")) << screen;
+    EXPECT_TRUE(contains(readFile(node + "/KELVORIN.ERR"), "Error  61  occurred"));
+    EXPECT_FALSE(testing::pathExists(node + "/BULL.TXT"));
+  }
+  EXPECT_EQ(readFile(history + "/KELVORIN.1"), callers(3000, false));
+  EXPECT_TRUE(testing::scratchFiles(history).empty());
+}
+
+TEST_F(HostileMachine, AFileThatOutgrowsItsLimitFailsWithSixtyOneAndIsLogged) {
+  VANDREL_SKIP_UNDER_WINE("a file-size limit of a Linux process");
+  // 64 KiB (in blocks of 512 bytes): the log fits, a working copy of 3000 callers does not.
+  lay(folder.path(), {"OUTFILE=B.TXT", "OUTFILE=N.TXT /NODE"}, 3000);
+  std::string old = readFile(folder.file("KELVORIN.1"));
+  auto result = testing::runCommand(
+      folder.path(), {"sh", "-c", "ulimit -f 128 && exec '" + std::string(VANDREL_BINARY) + "'"},
+      "x", testing::kFixedTime);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(contains(result.output, "Error  61  occurred")) << result.output;
+  EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")), "Error  61  occurred"));
+  EXPECT_EQ(readFile(folder.file("KELVORIN.1")), old);
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
+}
+
+TEST_F(HostileMachine, ARunStartedWithItsStandardFilesClosedKeepsItsFilesToItself) {
+  // Wine itself cannot start with both its input and its output closed.
+  std::vector<const char*> closings = {">&-", "<&-"};
+  if (!testing::underWine()) closings.insert(closings.end(), {"<&- >&-", "<&- >&- 2>&-"});
+  for (const char* closing : closings) {
+    SCOPED_TRACE(closing);
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+    lay(folder.path(), {"OUTFILE=B.TXT"}, 3);
+    auto result = testing::runCommand(
+        folder.path(),
+        {"sh", "-c", "exec '" + std::string(VANDREL_BINARY) + "' KELVORIN.CFG " + closing}, "x",
+        testing::kFixedTime);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readFile(folder.file("KELVORIN.1")).rfind(testing::kAdaPlainEntry, 0), 0u);
+    EXPECT_EQ(readFile(folder.file("KELVORIN.2")).rfind(testing::kAdaNodeEntry, 0), 0u);
+    EXPECT_EQ(readFile(folder.file("KELVORIN.LCK")), "");
+    EXPECT_FALSE(contains(readFile(folder.file("B.TXT")), "Writing File"));
+    EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.ERR")));
+  }
 }
 
 TEST_F(HostileMachine, AHistoryThatIsThereButCannotBeReadKeepsItselfAndItsBulletins) {
@@ -218,8 +285,8 @@ TEST_F(HostileMachine, AnOutputNobodyReadsIsDroppedAndTheRunGoesOn) {
 }
 
 TEST_F(HostileMachine, ABulletinNamedLikeOneOfTheRunsOwnFilesIsRefusedBeforeAnythingIsWritten) {
-  for (const char* name : {"KELVORIN.TP1", "kelvorin.tp2", "./kelvorin.1", "KELVORIN.CFG",
-                           "door.sys", "KELVORIN.LCK", "MORVETH.RIP", "KELVORIN.ERR"}) {
+  for (const char* name : {"./kelvorin.1", "KELVORIN.2", "KELVORIN.CFG", "door.sys", "KELVORIN.LCK",
+                           "MORVETH.RIP", "KELVORIN.ERR"}) {
     SCOPED_TRACE(name);
     for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
     lay(folder.path(), {"OUTFILE=B.TXT", std::string("OUTFILE=") + name}, 5);

@@ -143,6 +143,8 @@ TEST_F(Lock, ALockFileRemovedWhileHeldNeverLetsARunCommitAnotherRunsWork) {
   fs::remove(lockFile());
   HeldRun second(board.file("node2"), board.file("node2.cfg"), board.file("fifo2"));
   ASSERT_TRUE(second.held()) << "node 2 never wrote its bulletin";
+  // Each run's working copies have names of their own: neither can take the other's for its own.
+  EXPECT_EQ(testing::scratchFiles(board.file("hist")).size(), 4u);
   std::string one = first.resume();
   std::string two = second.resume();
   // A run says "All done!" only with its own caller in both histories; else it says and logs why.
@@ -179,7 +181,7 @@ TEST_F(Lock, ALockFileReplacedWhileAwaitedIsLockedWhereTheNameNowLeads) {
       [&] { return hasOpen(run, inodeOf(lockFile())) || ::waitpid(run, &status, WNOHANG) == run; });
   ASSERT_TRUE(moved);
   ASSERT_TRUE(hasOpen(run, inodeOf(lockFile()))) << "the run worked beside the lock's holder";
-  EXPECT_FALSE(testing::pathExists(board.file("hist/KELVORIN.TP1")));
+  EXPECT_TRUE(testing::scratchFiles(board.file("hist")).empty()) << "no working copy yet";
   ::close(other);
   EXPECT_EQ(testing::waitForExit(run), 0);
   EXPECT_TRUE(recorded("Node 1 Caller"));

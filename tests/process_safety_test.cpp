@@ -121,9 +121,7 @@ TEST_F(ProcessSafety, ThirtyTwoRunsAtOnceRecordTheCallerOnce) {
       << plain.substr(0, 200);
   EXPECT_TRUE(testing::oldOrNewHistory(node, oldNode, kNodeLength) && node != oldNode)
       << node.substr(0, 200);
-  for (const char* left : {"KELVORIN.TP1", "KELVORIN.TP2", "MORVETH.RIP"}) {
-    EXPECT_FALSE(testing::pathExists(folder.file(left))) << left;
-  }
+  EXPECT_FALSE(testing::pathExists(folder.file("MORVETH.RIP")));
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.ERR")));
 }
@@ -136,7 +134,7 @@ TEST_F(ProcessSafety, ARunWaitsForTheFolderLock) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int status;
   EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the run went on without the lock";
-  EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.TP1")));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "no working copy yet";
   ::close(held);
   EXPECT_EQ(testing::waitForExit(pid), 0);
   EXPECT_TRUE(
@@ -161,7 +159,7 @@ TEST_F(ProcessSafety, ARunThatCannotHaveTheLockEndsWithSeventyFive) {
   EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")),
             "Error  75  occurred at 09:05:00 on 03-07-2026!!\r\n");
   EXPECT_EQ(readFile(folder.file("KELVORIN.1")), oldPlain);
-  EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.TP1")));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
 }
 
 }  // namespace

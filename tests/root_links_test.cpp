@@ -8,8 +8,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <sys/syscall.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <thread>
 
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
@@ -141,6 +147,147 @@ TEST_F(RootLinks, PlantedLinksToFilesTheirOwnerMayNotReadLeakNothing) {
   plant("KELVORIN.CFG", secretConfig);
   auto config = vandrel();
   EXPECT_TRUE(contains(config.output, "Input file not found: KELVORIN.CFG")) << config.output;
+}
+
+TEST_F(RootLinks, ALinkOfAUserWithNoNameIsThatUsersAlone) {
+  // A bare number of a user (a container's, one an NFS server maps): no passwd entry, no groups.
+  constexpr uid_t kBareUser = 4242;
+  std::string shared = folder.file("shared");
+  writeFile(shared, "root's and its group's\r\n");
+  ::chmod(shared.c_str(), 0660);
+  std::string readable = folder.file("readable");
+  writeFile(readable, "root only to read\r\n");
+  ::chmod(readable.c_str(), 0440);
+  lay({"OUTFILE=B.TXT"});
+  plant("B.TXT", shared, kBareUser);
+  auto written = vandrel();
+  EXPECT_TRUE(contains(written.output, "Error  75  occurred")) << written.output;
+  EXPECT_EQ(readFile(shared), "root's and its group's\r\n");
+  lay({"OUTFILE=A.RIP"});
+  plant("MORVETH.RIP", readable, kBareUser);
+  auto scene = vandrel();
+  EXPECT_TRUE(contains(scene.output, "Error  75  occurred")) << scene.output;
+  EXPECT_FALSE(contains(inNode("A.RIP"), "root only"));
+}
+
+// The board's user swaps links in a folder of its own between a harmless target and a root file,
+// as fast as the system lets it, while runs as root write, read and make files through them: no
+// run ever reaches the root file.
+TEST_F(RootLinks, LinksSwappedUnderTheRunNeverLeadItToRootsFiles) {
+  constexpr int kRuns = 1000;
+  std::string mine = folder.file("mine");  // the board user's own
+  fs::create_directories(mine);
+  ::chown(mine.c_str(), kBoardUser, kBoardUser);
+  std::string rootDir = folder.file("rootdir");
+  fs::create_directories(rootDir);
+  std::string victim = rootDir + "/victim.txt";
+  writeFile(victim, "root's\r\n");
+  ::chmod(victim.c_str(), 0644);
+  for (const char* name : {"harmless.txt", "scene.rip", "lock.lck"}) {
+    writeFile(mine + "/" + name, std::string(name) == "scene.rip" ? "!|harmless scene\r\n" : "");
+    ::chown((mine + "/" + name).c_str(), kBoardUser, kBoardUser);
+  }
+  lay({"NUMKEEP=3", "OUTFILE=B.TXT", "OUTFILE=A.RIP"});
+  // Each name at which the run opens something, and its twin that the swapper exchanges with it.
+  struct Pair {
+    const char* name;
+    std::string harmless, root;
+  };
+  const Pair pairs[] = {{"B.TXT", mine + "/harmless.txt", victim},
+                        {"MORVETH.RIP", mine + "/scene.rip", secret},
+                        {"KELVORIN.LCK", mine + "/lock.lck", rootDir + "/new.lck"}};
+  for (const Pair& pair : pairs) {
+    plant(pair.name, pair.harmless);
+    plant(std::string(pair.name) + ".twin", pair.root);
+  }
+  pid_t swapper = ::fork();
+  if (swapper == 0) {
+    if (::setgid(kBoardUser) != 0 || ::setuid(kBoardUser) != 0) ::_exit(1);
+    if (::chdir(node.c_str()) != 0) ::_exit(1);
+    for (;;) {
+      for (const Pair& pair : pairs) {
+        std::string twin = std::string(pair.name) + ".twin";
+        ::syscall(SYS_renameat2, AT_FDCWD, pair.name, AT_FDCWD, twin.c_str(), RENAME_EXCHANGE);
+      }
+    }
+  }
+  int refused = 0, done = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    auto result = vandrel();
+    if (contains(result.output, "All done!")) ++done;
+    if (contains(result.output, "Error  75")) ++refused;
+    if (readFile(victim) != "root's\r\n" || contains(inNode("A.RIP"), "root only") ||
+        testing::pathExists(rootDir + "/new.lck")) {
+      ADD_FAILURE() << "run " << run << " reached a root file:\n" << result.output;
+      break;
+    }
+  }
+  ::kill(swapper, SIGKILL);
+  testing::waitForExit(swapper);
+  EXPECT_EQ(readFile(victim), "root's\r\n");
+  EXPECT_FALSE(testing::pathExists(rootDir + "/new.lck"));
+  EXPECT_GT(done + refused, 0);
+  std::cout << "[ swapped  ] " << kRuns << " runs: " << done << " done, " << refused
+            << " refused\n";
+}
+
+// A process of the board's user in a user and mount namespace of its own lays a root folder over
+// an empty folder of its own there; links through /proc/PID/root lead into that namespace, where
+// the system would follow them, while their text names the empty folder. A run as root follows
+// no link through /proc.
+TEST_F(RootLinks, LinksThroughAnotherProcesssRootAreNeverFollowed) {
+  if (std::system("command -v unshare >/dev/null") != 0) GTEST_SKIP() << "needs unshare";
+  std::string empty = folder.file("empty");
+  fs::create_directories(empty);
+  ::chown(empty.c_str(), kBoardUser, kBoardUser);
+  std::string rootDir = folder.file("rootdir");
+  fs::create_directories(rootDir);
+  std::string victim = rootDir + "/victim.txt";
+  writeFile(victim, "root's\r\n");
+  writeFile(rootDir + "/secret", "root only\r\n");
+  ::chmod((rootDir + "/secret").c_str(), 0600);
+  std::string ready = node + "/ready";  // where the board's user may write
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    if (::setgid(kBoardUser) != 0 || ::setuid(kBoardUser) != 0) ::_exit(1);
+    ::execlp("unshare", "unshare", "-Urm", "sh", "-c",
+             ("mount --bind '" + rootDir + "' '" + empty + "' && echo $$ > '" + ready +
+              "' && exec sleep 600")
+                 .c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int wait = 0; wait < 500 && readFile(ready).empty(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string pid = readFile(ready);
+  if (pid.empty()) {
+    ::kill(holder, SIGKILL);
+    testing::waitForExit(holder);
+    GTEST_SKIP() << "no user namespace for the board's user here";
+  }
+  pid.pop_back();
+  std::string through = "/proc/" + pid + "/root" + empty;
+  struct Case {
+    std::vector<std::string> config;
+    const char* link;
+    std::string target;
+  };
+  const Case cases[] = {{{"OUTFILE=B.TXT"}, "B.TXT", through + "/victim.txt"},
+                        {{"OUTFILE=A.RIP"}, "MORVETH.RIP", through + "/secret"},
+                        {{"OUTFILE=B.TXT"}, "KELVORIN.LCK", through + "/new.lck"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    lay(c.config);
+    plant(c.link, c.target);
+    auto result = vandrel();
+    EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
+  }
+  ::kill(holder, SIGKILL);
+  testing::waitForExit(holder);
+  EXPECT_EQ(readFile(victim), "root's\r\n");
+  EXPECT_FALSE(testing::pathExists(rootDir + "/new.lck"));
+  EXPECT_FALSE(contains(inNode("A.RIP"), "root only"));
 }
 
 TEST_F(RootLinks, LinksOfRootAndLinksToTheOwnersFilesAreFollowed) {

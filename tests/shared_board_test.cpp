@@ -314,8 +314,12 @@ TEST_F(BoardFiles, AFolderInABulletinsPlaceIsRefusedBeforeItsStatusLine) {
 TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
   VANDREL_SKIP_UNDER_WINE("strace");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
+  // Which fcntl call takes the lock, from a run that is only watched, in the folder as each run
+  // below finds it: the lock file there already, the bulletin not.
   lay({"OUTFILE=A.TXT"});
-  // Which fcntl call takes the lock, from a run that is only watched.
+  ASSERT_TRUE(contains(vandrel().output, "All done!"));
+  lay({"OUTFILE=A.TXT"});
+  fs::remove(folder.file("A.TXT"));
   std::string trace = folder.file("trace");
   // Leak checks cannot work under ptrace.
   const std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
@@ -327,7 +331,8 @@ TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
   for (const std::string& line : testing::linesOf(readFile(trace))) {
     if (line.rfind("fcntl(", 0) != 0) continue;
     ++calls;
-    if (contains(line, "F_OFD_SETLK")) lockCall = calls;
+    // The board's lock is the first; the scratch files' writers lock theirs after it.
+    if (contains(line, "F_OFD_SETLK") && lockCall == 0) lockCall = calls;
   }
   fs::remove(trace);
   ASSERT_GT(lockCall, 0) << "no byte-range lock taken";
@@ -383,8 +388,7 @@ TEST_F(HeldOpen, AHistoryHeldOpenIsNeverRewrittenInPlace) {
   EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
   EXPECT_EQ(readFile(folder.file("KELVORIN.1")), old);
   EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")), "Error  75  occurred"));
-  EXPECT_TRUE(haveNewCaller("KELVORIN.TP1")) << "the working copy stays for the next run";
-  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "the working copies are given up";
 }
 
 // A run folder in memory (/dev/shm) whose bulletins, and one of whose histories, are on the disk
@@ -418,21 +422,17 @@ TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
   lay();
   std::string trace = here.file("trace");
   auto watched = testing::runCommand(
-      here.path(), {"strace", "-o", trace, "-e", "trace=pwrite64,fsync,rename", VANDREL_BINARY},
+      here.path(), {"strace", "-o", trace, "-e", "trace=pwrite64,fsync,renameat", VANDREL_BINARY},
       "x", "", environment);
   ASSERT_TRUE(contains(watched.output, "All done!")) << watched.output;
   std::map<std::string, std::size_t> newLines;
   for (const std::string& bulletin : bulletins)
     newLines[bulletin] = testing::linesOf(readFile(bulletin)).size();
-  std::map<std::string, int> counts;
-  for (const std::string& line : testing::linesOf(readFile(trace))) {
-    std::size_t paren = line.find('(');
-    if (paren != std::string::npos && line.rfind("+++", 0) != 0) ++counts[line.substr(0, paren)];
-  }
+  std::map<std::string, int> counts = testing::callCounts(readFile(trace));
   fs::remove(trace);
-  ASSERT_GT(counts["rename"], 0);
+  ASSERT_GT(counts["renameat"], 0);
   const std::map<std::string, std::string> errors{
-      {"pwrite64", "ENOSPC"}, {"fsync", "EIO"}, {"rename", "EIO"}};
+      {"pwrite64", "ENOSPC"}, {"fsync", "EIO"}, {"renameat", "EIO"}};
   for (const auto& [call, count] : counts) {
     for (int n = 1; n <= count; ++n) {
       SCOPED_TRACE(call + " number " + std::to_string(n));

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "bulletin/feed.hpp"
+#include "bulletin/rip_scene.hpp"
 #include "bulletin/web_page.hpp"
 #include "primitives/text.hpp"
 
@@ -16,17 +17,18 @@ void writeIn(TextWriter& out, const BulletinInput& input) {
 }
 
 // Every language a bulletin can be written in, by the language's order: how it is written, and
-// whether a ".RIP" name puts a RIP scene in front of it.
+// the text language it spells, which a ".RIP" name puts a RIP scene in front of (nothing for a
+// web page or a feed).
 struct Output {
   Language language;
   void (*write)(TextWriter&, const BulletinInput&);
-  bool ripScene;
+  const TextLanguage* text;
 };
 
 constexpr Output kOutputs[] = {
-    {Language::At, writeIn<kAtCodes>, true}, {Language::Ansi, writeIn<kAnsi>, true},
-    {Language::Pipe, writeIn<kPipe>, true},  {Language::CtrlA, writeIn<kCtrlA>, true},
-    {Language::Html, writeWebPage, false},   {Language::Json, writeFeed, false},
+    {Language::At, writeIn<kAtCodes>, &kAtCodes}, {Language::Ansi, writeIn<kAnsi>, &kAnsi},
+    {Language::Pipe, writeIn<kPipe>, &kPipe},     {Language::CtrlA, writeIn<kCtrlA>, &kCtrlA},
+    {Language::Html, writeWebPage, nullptr},      {Language::Json, writeFeed, nullptr},
 };
 
 constexpr bool coversEveryLanguage() {
@@ -73,7 +75,15 @@ void writeLine(TextWriter& out, const LaidLine& line, const TextLanguage& langua
 }  // namespace
 
 bool getsRipScene(const OutputFileEntry& entry) {
-  return entry.ripFlag && (!entry.language || outputOf(*entry.language).ripScene);
+  return entry.ripFlag && (!entry.language || outputOf(*entry.language).text != nullptr);
+}
+
+std::string sceneNameFor(const OutputFileEntry& entry, std::string_view bbsName) {
+  const TextLanguage* language = entry.language ? outputOf(*entry.language).text : &kPlainText;
+  if (language == nullptr) return std::string(bbsName);
+  std::string name;
+  language->carry(bbsName, kBoxColour, name);
+  return name;
 }
 
 void writeBulletin(TextWriter& out, const BulletinInput& input) {
@@ -88,7 +98,13 @@ void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLa
   Layout layout = layOutBulletin(input.entry, language.shown(input.bbsName));
   for (const LaidLine& line : layout.before) writeLine(out, line, language);
   CallerLines& callers = input.callers;
-  if (&language == &kPlainText) {
+  if (&language == &kPlainText && input.ripScene) {
+    // Each line as it is, but one a RIP terminal would take for a command of its own.
+    forEachCaller(callers, [&](std::string_view caller) {
+      if (beginsRipCommand(caller)) out.writeBytes(" ");
+      out.writeTextLine(caller);
+    });
+  } else if (&language == &kPlainText) {
     // This run wrote the working copy: each of its lines ends with CR LF and none holds a NUL, a
     // CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time.
     if (!callers.first.empty()) out.writeTextLine(callers.first);

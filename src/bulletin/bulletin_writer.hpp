@@ -15,7 +15,8 @@ struct BulletinInput {
   const OutputFileEntry& entry;
   std::string_view bbsName;
   CallerLines& callers;
-  const LocalTime& now;  // when the run makes it, which a page and a feed tell
+  const LocalTime& now;   // when the run makes it, which a page and a feed tell
+  bool ripScene = false;  // a RIP scene stands in front: no caller's line begins a RIP command
 };
 
 // Writes the entry's bulletin in the language its switches chose, or in plain text.
@@ -24,6 +25,11 @@ void writeBulletin(TextWriter& out, const BulletinInput& input);
 // Whether the bulletin gets a RIP scene in front: a name ending in ".RIP" in plain text or a
 // colour language, never a web page or a feed.
 bool getsRipScene(const OutputFileEntry& entry);
+
+// The BBS name as the entry's RIP scene gives it: carried as the bulletin's language carries text
+// from outside, in the title box's colour, so that it forms no code of a board that shows the
+// file.
+std::string sceneNameFor(const OutputFileEntry& entry, std::string_view bbsName);
 
 // Writes the bulletin's layout in a text language, the callers' lines carried by it.
 void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLanguage& language);

@@ -12,7 +12,6 @@ constexpr std::string_view kNodeHeader =
 
 // The colours of the parts: the title box bright white on blue, the header bright white, the rule
 // light red and the callers light cyan, on black.
-constexpr int kBoxColour = 0x1F;
 constexpr int kAfterBox = 0x0F;
 constexpr int kHeaderColour = 0x0F;
 constexpr int kRuleColour = 0x0C;

@@ -29,6 +29,9 @@ enum class Part { ClearScreen, Blank, BoxTop, BoxTitle, BoxBottom, Header, Rule,
 
 inline constexpr int kColourInForce = -1;
 
+// The title box's colour, bright white on blue, in which it names the BBS.
+inline constexpr int kBoxColour = 0x1F;
+
 // Text in one colour. Text from outside (the sysop's BBS name) is carried by each language so that
 // no board reads a code in it.
 struct Piece {

@@ -36,8 +36,21 @@ std::array<std::string, 6> defaultRipScene(std::string_view bbsName) {
       "!|1U007OHI8I0000<>Vandrel v1.1 Last callers of this board\\",
       ".<>",
       "!|1U0000HH0Z0000<><>|1B00000206XS030B010F000800000F08000000",
-      "!|1U3S08DG0R0000<>" + std::string(bbsName) + "<>|w04052C0W11|#|#|#",
+      "!|1U3S08DG0R0000<>" + ripText(bbsName) + "<>|w04052C0W11|#|#|#",
   };
+}
+
+std::string ripText(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '!' || c == '|' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+bool beginsRipCommand(std::string_view line) {
+  return !line.empty() && line[0] == '!';
 }
 
 RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName) {

@@ -12,8 +12,17 @@ namespace vandrel {
 
 inline constexpr std::string_view kSceneFile = "MORVETH.RIP";
 
-// The six lines of the default RIPscrip scene, naming the program and the BBS.
+// The six lines of the default RIPscrip scene, naming the program and the BBS; bbsName is the
+// name as the bulletin's language carries it, which the scene writes as RIPscrip text.
 std::array<std::string, 6> defaultRipScene(std::string_view bbsName);
+
+// A text as a RIPscrip text parameter writes it: a backslash before each "!", "|" and "\", which
+// would otherwise begin a command, end one, or carry it on to the next line.
+std::string ripText(std::string_view text);
+
+// Whether a line of a bulletin behind a RIP scene would begin a RIPscrip command, as a line that
+// begins with "!" does; such a line from outside gets a blank in front.
+bool beginsRipCommand(std::string_view line);
 
 // The scene in front of a RIP bulletin: the sysop's own "MORVETH.RIP" (two bytes or more), or,
 // without one, the default scene.

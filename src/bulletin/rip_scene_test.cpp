@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "support/code_checks.hpp"
 #include "support/run_fixture.hpp"
+#include "support/sweeps.hpp"
 
 namespace vandrel {
 namespace {
@@ -66,14 +68,73 @@ TEST_F(RipScene, DefaultSceneIsWrittenUsedAndDeleted) {
   EXPECT_TRUE(exists("KELVORIN.1"));
 }
 
-TEST_F(RipScene, NameIsWrittenUnchangedAndEmptyNameJoinsTheLabels) {
+TEST_F(RipScene, TheNameIsRipTextAndAnEmptyNameJoinsTheLabels) {
   runRip("", {"B.RIP"});
   EXPECT_EQ(file("B.RIP"), defaultScene("") + textBulletin(""));
   EXPECT_NE(file("B.RIP").find("!|1U3S08DG0R0000<><>|w04052C0W11|#|#|#\r\n"), std::string::npos);
+  // "|" would end the label's command and begin another, "!" begin one, and a "\" at the end
+  // carry the command on into the next line: each is escaped as RIPscrip text escapes it.
   std::filesystem::remove(folder.file("KELVORIN.1"));
   std::filesystem::remove(folder.file("KELVORIN.2"));
-  runRip("A|B!C\\D", {"B.RIP"});
-  EXPECT_EQ(file("B.RIP"), defaultScene("A|B!C\\D") + textBulletin("A|B!C\\D"));
+  runRip("A|B!C\\D\\", {"B.RIP"});
+  EXPECT_EQ(file("B.RIP"), defaultScene("A\\|B\\!C\\\\D\\\\") + textBulletin("A|B!C\\D\\"));
+}
+
+// The label of the default scene, as the file holds it.
+std::string sceneLabel(const std::string& bulletin) {
+  std::size_t start = bulletin.find("!|1U3S08DG0R0000<>");
+  std::size_t end = bulletin.find("<>|w04052C0W11", start);
+  if (start == std::string::npos || end == std::string::npos) return "(no label)";
+  start += std::string_view("!|1U3S08DG0R0000<>").size();
+  return bulletin.substr(start, end - start);
+}
+
+TEST_F(RipScene, TheLabelFormsNoBoardCodeInAColourLanguage) {
+  const std::string hostile = "@CLS@ |CL %UN \x1b[2J|07 x@";
+  struct Case {
+    const char* file;
+    const char* switches;
+    Language language;
+  };
+  const Case cases[] = {{"A.RIP", "/ANSI", Language::Ansi},
+                        {"P.RIP", "/PIPE", Language::Pipe},
+                        {"C.RIP", "/CTRLA", Language::CtrlA}};
+  std::vector<std::string> outfiles;
+  for (const Case& c : cases) outfiles.push_back(std::string(c.file) + " " + c.switches);
+  runRip(hostile, outfiles);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string label = sceneLabel(file(c.file));
+    // RIPscrip's own escapes aside, what the board reads in the label.
+    std::string text;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      if (label[i] == '\\' && i + 1 < label.size()) ++i;
+      text += label[i];
+    }
+    std::vector<std::string> stray = testing::strayCodes(text, c.language);
+    EXPECT_TRUE(stray.empty()) << "a board reads " << (stray.empty() ? "" : stray.front());
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      if (label[i] == '|' || label[i] == '!') {
+        EXPECT_TRUE(i > 0 && label[i - 1] == '\\') << label;
+      }
+    }
+  }
+}
+
+TEST_F(RipScene, NoCallerLineOfAPlainRipBulletinBeginsARipCommand) {
+  testing::writeFile(folder.file("KELVORIN.1"), crlf({"!|*|e|1K|T old caller"}));
+  writeConfig({"BBSNAME=Test BBS", "OUTFILE=B.RIP"});
+  writeCaller("!|*|e|1K|T");
+  run();
+  std::vector<std::string> lines = testing::linesOf(file("B.RIP"));
+  std::size_t scene = 6;
+  ASSERT_GT(lines.size(), scene);
+  for (std::size_t i = scene; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].rfind("!", 0), 0u) << "line " << i + 1 << ": " << lines[i];
+  }
+  EXPECT_TRUE(testing::contains(file("B.RIP"), "\r\n !|*|e|1K|T old caller\r\n"));
+  // The history keeps the caller's line as it is; only the bulletin behind a scene guards it.
+  EXPECT_EQ(file("KELVORIN.1").rfind("!|*|e|1K|T", 0), 0u);
 }
 
 TEST_F(RipScene, OneByteSceneFileCountsAsMissing) {
@@ -111,7 +172,7 @@ TEST_F(RipScene, SceneFileFailureTakesTheGeneralRouteEvenForAPlainNodeBulletin) 
   EXPECT_EQ(file("KELVORIN.ERR"), "Error  70  occurred at 09:05:00 on 03-07-2026!!\r\n");
   EXPECT_EQ(file("B.RIP"), textBulletin("Test BBS", "/NODE"));
   EXPECT_FALSE(exists("KELVORIN.1")) << "no commit";
-  EXPECT_TRUE(exists("KELVORIN.TP1"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "the working copies are given up";
 }
 
 TEST_F(RipScene, ASceneThatCannotBeWrittenLeavesTheTextBulletinAndReportsNothing) {

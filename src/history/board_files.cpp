@@ -5,13 +5,8 @@
 namespace vandrel {
 
 BoardFiles boardFilesIn(const std::string& folder) {
-  return BoardFiles{folder,
-                    inFolder(folder, "KELVORIN.1"),
-                    inFolder(folder, "KELVORIN.2"),
-                    inFolder(folder, "KELVORIN.TP1"),
-                    inFolder(folder, "KELVORIN.TP2"),
-                    inFolder(folder, "KELVORIN.LCK"),
-                    inFolder(folder, "KELVORIN.ERR")};
+  return BoardFiles{folder, inFolder(folder, "KELVORIN.1"), inFolder(folder, "KELVORIN.2"),
+                    inFolder(folder, "KELVORIN.LCK"), inFolder(folder, "KELVORIN.ERR")};
 }
 
 }  // namespace vandrel

@@ -11,19 +11,14 @@ namespace vandrel {
 enum class HistoryPair { Plain = 1, Node = 2 };
 
 struct BoardFiles {
-  std::string folder;        // empty for the run's own folder
-  std::string history1;      // "KELVORIN.1": plain entries, newest first
-  std::string history2;      // "KELVORIN.2": node entries, newest first
-  std::string workingCopy1;  // "KELVORIN.TP1": the next KELVORIN.1 while a run works
-  std::string workingCopy2;  // "KELVORIN.TP2"
-  std::string lock;          // "KELVORIN.LCK": one run at a time
-  std::string log;           // "KELVORIN.ERR": the error log
+  std::string folder;    // empty for the run's own folder
+  std::string history1;  // "KELVORIN.1": plain entries, newest first
+  std::string history2;  // "KELVORIN.2": node entries, newest first
+  std::string lock;      // "KELVORIN.LCK": one run at a time
+  std::string log;       // "KELVORIN.ERR": the error log
 
   const std::string& history(HistoryPair pair) const {
     return pair == HistoryPair::Plain ? history1 : history2;
-  }
-  const std::string& workingCopy(HistoryPair pair) const {
-    return pair == HistoryPair::Plain ? workingCopy1 : workingCopy2;
   }
 };
 

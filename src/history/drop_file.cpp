@@ -81,7 +81,8 @@ std::string dropFileNames() {
 
 CallerRecord readDropFile(FileSystem& fileSystem, const DropFile& dropFile,
                           const Configuration& config) {
-  TextReader file(fileSystem.openForReading(dropFile.name));
+  // Windows PowerShell writes text as UTF-16.
+  TextReader file(readingUtf16AsUtf8(fileSystem.openForReading(dropFile.name)));
   return readCallerLines(file, dropFile, config);
 }
 
@@ -99,8 +100,10 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
   CallerRecord caller;
   for (int number = 1; number <= last; ++number) {
     if (number > format.lines && file.atEndOfFile()) break;
-    // A view into the reader's buffer, which the reader wipes: a password is never copied.
-    std::string_view text = file.nextLine();
+    // A view into the reader's buffer, which the reader wipes: a password is never copied. No
+    // field is longer than a history entry can carry; the rest of a longer line is read past.
+    bool cut = false;
+    std::string_view text = file.nextLine(kDropFileFieldLimit, cut);
     // A board on Linux may write the drop file in UTF-8.
     if (number == nameLine) name = toCp437(text);
     if (number == otherName) other = toCp437(text);

@@ -7,11 +7,16 @@
 #include "config/configuration.hpp"
 #include "config/drop_file_formats.hpp"
 #include "history/caller.hpp"
+#include "history/entries.hpp"
 #include "primitives/file_system.hpp"
 #include "primitives/text_file.hpp"
 
 // Reading the caller from the drop file the board left (config/drop_file_formats.hpp).
 namespace vandrel {
+
+// A drop file's line is kept to what a history entry carries of it: the entry's columns before
+// the location take 50 characters.
+inline constexpr std::size_t kDropFileFieldLimit = kHistoryLineLimit - 50;
 
 // A drop file a run reads: its name as it stands on the disk, and its format.
 struct DropFile {

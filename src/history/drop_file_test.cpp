@@ -116,10 +116,10 @@ const SampleCase kSamples[] = {
 };
 
 TEST(ReadDropFile, EveryBoardsSampleGivesItsCaller) {
-  auto fileSystem = makeRealFileSystem();
   for (const SampleCase& c : kSamples) {
     SCOPED_TRACE(c.sample);
     testing::TempFolder folder;
+    auto fileSystem = makeRealFileSystem();
     std::string sample = c.sample;
     std::string name = sample.substr(sample.rfind('-') + 1);
     testing::writeFile(folder.file(name),
@@ -140,7 +140,6 @@ TEST(ReadDropFile, EveryBoardsSampleGivesItsCaller) {
 }
 
 TEST(ReadDropFile, NodeGivesTheNodeWhereTheFileHasNone) {
-  auto fileSystem = makeRealFileSystem();
   struct Case {
     const char* sample;
     const char* node;  // with NODE=7
@@ -153,6 +152,7 @@ TEST(ReadDropFile, NodeGivesTheNodeWhereTheFileHasNone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
     testing::TempFolder folder;
+    auto fileSystem = makeRealFileSystem();
     std::string sample = c.sample;
     std::string name = sample.substr(sample.rfind('-') + 1);
     testing::writeFile(folder.file(name),
@@ -164,8 +164,8 @@ TEST(ReadDropFile, NodeGivesTheNodeWhereTheFileHasNone) {
 }
 
 TEST(FindDropFile, DoorSysFirstThenTheOthersInTheirOrder) {
-  auto fileSystem = makeRealFileSystem();
   testing::TempFolder folder;
+  auto fileSystem = makeRealFileSystem();
   EXPECT_FALSE(findDropFile(*fileSystem));
   for (const char* name :
        {"callinfo.bbs", "SFDOORS.DAT", "DORINFO2.DEF", "chain.txt", "door32.sys", "Door.Sys"}) {

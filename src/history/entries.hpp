@@ -23,6 +23,11 @@ inline constexpr std::size_t kDateColumn = 7;  // mm-dd and 2 blanks
 inline constexpr std::size_t kNodeColumn = 7;  // a blank, the node and blanks
 inline constexpr std::size_t kNodeLength = kNodeColumn - 1;
 
+// A history line is kept to its first kHistoryLineLimit bytes when it is carried over: more than
+// any bulletin shows of a caller (a dozen rows of 80 columns), and no old line takes more memory
+// than that. The rest of a longer line is read past.
+inline constexpr std::size_t kHistoryLineLimit = 1000;
+
 struct HistoryEntries {
   std::string plain;
   std::string node;

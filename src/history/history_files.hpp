@@ -10,20 +10,13 @@
 #include "primitives/text_file.hpp"
 
 // The history files and their working copies (history/board_files.hpp). A run starts the working
-// copies, reads them back for the bulletins, and then commits or discards them.
+// copies, reads them back for the bulletins, and then commits or discards them. A working copy is
+// the history's replacement, written beside the file the history's name finally stands for under
+// a name of this run's own, so that no other run can ever take it for its own.
 namespace vandrel {
 
-// A working copy this run has made, and which file it is: a run reads back, commits and deletes
-// only the file it wrote itself, never whatever another run put at the name.
-struct WorkingCopy {
-  bool made = false;
-  std::optional<FileIdentity> identity;  // nothing where the file system cannot tell
-};
-
-// Creates the working copy of the pair, empty; made tells which file it is. It stays open until it
-// is committed or discarded, so that its file is never taken for another.
-TextWriter startWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair,
-                            WorkingCopy& made);
+// Starts the working copy of the pair, empty. It stays open until it is committed or discarded.
+TextWriter startWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair);
 
 // Opens the previous history file of the pair for reading; a missing one fails with 53.
 TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair);
@@ -45,13 +38,11 @@ bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::s
 
 // Closes the working copy, which is made durable and takes its history file's place in one step,
 // so the history holds its old or its new content at every instant; a history kept as it was only
-// loses its working copy. A file at its name that is not the one this run made fails with 53.
-void commitWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair,
-                       bool keepHistory, std::optional<TextWriter>& copy, const WorkingCopy& made);
+// loses its working copy.
+void commitWorkingCopy(bool keepHistory, std::optional<TextWriter>& copy);
 
-// Deletes the working copies that are there, before they are closed: the ones this run made, or,
-// before it made any, those an earlier run left.
-void discardWorkingCopies(FileSystem& fileSystem, const BoardFiles& files, const WorkingCopy& plain,
-                          const WorkingCopy& node);
+// Gives up a working copy that is still open: it never takes its history's place, and giving it up
+// never fails.
+void discardWorkingCopy(std::optional<TextWriter>& copy);
 
 }  // namespace vandrel

@@ -130,8 +130,7 @@ TEST_F(HistoryFiles, AnUnreadableHistoryIsReportedAndKeepsItselfAndItsBulletins)
     EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");
     EXPECT_EQ(screen.textAt(9, 1, 47), "Error  57  occurred at 09:05:00 on 03-07-2026!!");
     EXPECT_EQ(screen.textAt(21, 26, 30), "Not all done: see KELVORIN.ERR");
-    EXPECT_FALSE(exists("KELVORIN.TP1"));
-    EXPECT_FALSE(exists("KELVORIN.TP2"));
+    EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   }
 }
 
@@ -141,7 +140,9 @@ TEST_F(HistoryFiles, AWorkingCopyThatCannotBeWrittenEndsTheRunWithoutTouchingABu
   testing::writeFile(folder.file("KELVORIN.1"), crlf(many));
   testing::writeFile(folder.file("B.TXT"), "old B\r\n");
   std::string old = file("KELVORIN.1");
-  files.rule = testing::failOn(FileOperation::Write, "KELVORIN.TP1", FailureNumber::DiskFull);
+  files.rule =
+      testing::failOn(FileOperation::Write, std::string("KELVORIN.1") + testing::kReplacementMark,
+                      FailureNumber::DiskFull);
   runWith("");
   EXPECT_EQ(file("KELVORIN.1"), old);
   EXPECT_FALSE(exists("KELVORIN.2"));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
 namespace vandrel {
 
 // The failure numbers of the error log. Every failing operation throws a Failure carrying one.
@@ -25,10 +28,17 @@ enum class FailureNumber : int {
 // do are listed, each with its reason, in ARCHITECTURE.md.
 struct Failure {
   FailureNumber number;
+  // What failed and why, in the words the error log's second line gives it ("writing
+  // /srv/bbs/text/bull1.txt: No space left on device"); empty where there is nothing to add.
+  std::string detail;
 };
 
 [[noreturn]] inline void fail(FailureNumber number) {
-  throw Failure{number};
+  throw Failure{number, {}};
+}
+
+[[noreturn]] inline void fail(FailureNumber number, std::string detail) {
+  throw Failure{number, std::move(detail)};
 }
 
 inline int failureCode(FailureNumber number) {

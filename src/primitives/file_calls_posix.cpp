@@ -7,69 +7,61 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "primitives/failure.hpp"
-#include "primitives/link_guard_posix.hpp"
 
 namespace vandrel {
 
 namespace {
 
-FailureNumber failureFromErrno(int error, const std::string& path, bool missingIsNotFound) {
-  if (error == ENOENT) {
-    struct stat info;
-    if (::stat(parentOf(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      return FailureNumber::PathNotFound;
-    }
-    // A link to something that is not there (a share not mounted) is there, not missing.
-    if (::lstat(path.c_str(), &info) == 0) return FailureNumber::PathNotFound;
-    return missingIsNotFound ? FailureNumber::FileNotFound : FailureNumber::PathNotFound;
+constexpr std::string_view kNotAFile = "not a plain file";
+
+[[noreturn]] void closeAndRefuse(int fd, FailureNumber number, std::string_view doing,
+                                 const Place& place, std::string_view reason) {
+  ::close(fd);
+  refuse(number, doing, place.path(), reason);
+}
+
+// The open file must be a plain file, and, past a link of another user's, that user's.
+void checkOpened(int fd, const Place& place, std::string_view doing) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    closeAndRefuse(fd, FailureNumber::PathFileAccess, doing, place, kNotAFile);
   }
+  if (place.owner && info.st_uid != *place.owner) {
+    ::close(fd);
+    requireOwner(place, info.st_uid, doing);
+  }
+}
+
+}  // namespace
+
+FailureNumber failureOfErrno(int error, FailureNumber missing) {
+  if (error == ENOENT) return missing;
   for (const ErrnoFailure& row : kErrnoFailures) {
     if (row.error == error) return row.number;
   }
   return FailureNumber::DeviceIo;
 }
 
-bool isLink(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+void failWithErrno(int error, std::string_view doing, const std::string& name,
+                   FailureNumber missing) {
+  refuse(failureOfErrno(error, missing), doing, name, std::strerror(error));
 }
 
-// Opens the file, creating it when missing and telling whether it did. A link to a file that is
-// not there yet (a log kept elsewhere) makes that file. Every path through here ends: a name
-// that keeps changing under the open fails after a hundred tries.
-int openOrCreate(const std::string& path, int flags, bool& created) {
-  created = false;
-  std::string at = path;
-  StaleRetries stale;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = ::open(at.c_str(), flags & ~(O_CREAT | O_EXCL), 0666);
-    if (fd >= 0) return fd;
-    if (errno == EINTR || stale.again(errno)) continue;
-    if (errno != ENOENT || !(flags & O_CREAT)) return -1;
-    fd = ::open(at.c_str(), flags | O_EXCL, 0666);
-    if (fd >= 0) {
-      created = true;
-      return fd;
-    }
-    int error = errno;
-    if (error == EEXIST && isLink(at)) {
-      at = followLinks(at);  // the file the link leads to is made where it leads
-      continue;
-    }
-    // Another process made it meanwhile, or the open was interrupted: open what is there.
-    if (error != EEXIST && error != EINTR && !stale.again(error)) {
-      errno = error;
-      return -1;
-    }
-  }
-  errno = EBUSY;
-  return -1;
+void refuse(FailureNumber number, std::string_view doing, const std::string& name,
+            std::string_view reason) {
+  fail(number, std::string(doing) + " " + name + ": " + std::string(reason));
 }
 
-}  // namespace
+void requireOwner(const Place& place, uid_t found, std::string_view doing) {
+  if (!place.owner || found == *place.owner) return;
+  refuse(FailureNumber::PathFileAccess, doing, place.path(),
+         "a link there belongs to a user who does not own what it leads to, and a run as root "
+         "does not follow it");
+}
 
 PositionalReader::~PositionalReader() {
   ::close(fd_);
@@ -83,7 +75,7 @@ std::size_t PositionalReader::read(char* buffer, std::size_t size) {
       at_ += static_cast<std::uint64_t>(got);
       return static_cast<std::size_t>(got);
     }
-    if (errno != EINTR && !stale.again(errno)) failFromErrno(path_);
+    if (errno != EINTR && !stale.again(errno)) failWithErrno(errno, kReading, path_);
   }
 }
 
@@ -93,7 +85,7 @@ std::optional<FileIdentity> PositionalReader::identity() const {
 
 std::unique_ptr<ReadableFile> readBack(int fd, const std::string& path) {
   int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) failFromErrno(path);
+  if (copy < 0) failWithErrno(errno, kReading, path);
   return std::make_unique<PositionalReader>(copy, path);
 }
 
@@ -119,42 +111,54 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string linkTarget(const std::string& path, const struct stat& info) {
-  std::string target(static_cast<std::size_t>(info.st_size) + 256, '\0');
-  ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-  if (length < 0) failFromErrno(path, false);
-  target.resize(static_cast<std::size_t>(length));
-  return target;
-}
-
-void failWithErrno(int error, const std::string& path, bool missingIsNotFound) {
-  fail(failureFromErrno(error, path, missingIsNotFound));
-}
-
-void failFromErrno(const std::string& path, bool missingIsNotFound) {
-  failWithErrno(errno, path, missingIsNotFound);
-}
-
-int openChecked(const std::string& path, int flags, bool missingIsNotFound) {
-  guardLinks(path, (flags & O_ACCMODE) == O_RDONLY ? LinkUse::Read : LinkUse::Write);
-  bool created = false;
-  int fd = openOrCreate(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, created);
-  if (fd < 0) {
-    if (errno == ENXIO) fail(FailureNumber::PathFileAccess);  // a FIFO with no reader
-    failFromErrno(path, missingIsNotFound);
+int openAt(const Place& place, int flags, std::string_view doing, FailureNumber missing) {
+  const int dir = place.folder->fd;
+  const char* name = place.name.c_str();
+  if (place.throughLink) missing = FailureNumber::PathNotFound;  // a link to nothing: a share gone
+  int base = (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (!place.systemFollows) base |= O_NOFOLLOW;
+  // What was there when the name was looked up is refused before it is ever opened.
+  if (place.exists && !place.systemFollows) {
+    if (!S_ISREG(place.info.st_mode) && !S_ISLNK(place.info.st_mode)) {
+      refuse(FailureNumber::PathFileAccess, doing, place.path(), kNotAFile);
+    }
+    requireOwner(place, place.info.st_uid, doing);
   }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    fail(FailureNumber::PathFileAccess);
+  StaleRetries stale;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::openat(dir, name, base, 0666);
+    if (fd >= 0) {
+      checkOpened(fd, place, doing);  // decided on what was opened
+      return fd;
+    }
+    int error = errno;
+    if (error == EINTR || stale.again(error)) continue;
+    if (error == ELOOP && !place.systemFollows) {
+      refuse(failureOfErrno(error), doing, place.path(), "a link took the file's place");
+    }
+    if (error != ENOENT || !(flags & O_CREAT)) failWithErrno(error, doing, place.path(), missing);
+    // A file not there yet is made in its folder, which a link of another user's asks him to own.
+    struct stat folder {};
+    if (place.owner) {
+      if (::fstat(dir, &folder) != 0) failWithErrno(errno, doing, place.path());
+      requireOwner(place, folder.st_uid, doing);
+    }
+    fd = ::openat(dir, name, base | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      checkOpened(fd, place, doing);
+      takeFolderOwnership(fd, *place.folder);
+      mode_t mode = newFileMode(*place.folder);
+      struct stat made {};
+      if (::fstat(fd, &made) == 0 && (made.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
+      return fd;
+    }
+    error = errno;
+    // Another process made it meanwhile, or the open was interrupted: open what is there.
+    if (error != EEXIST && error != EINTR && !stale.again(error)) {
+      failWithErrno(error, doing, place.path(), FailureNumber::PathNotFound);
+    }
   }
-  // O_NONBLOCK means nothing to a regular file, so it may stay.
-  if (created) {
-    takeFolderOwnership(fd, path);
-    mode_t mode = newFileMode(path);
-    if ((info.st_mode & 07777) != mode) (void)::fchmod(fd, mode);
-  }
-  return fd;
+  failWithErrno(EBUSY, doing, place.path());
 }
 
 void giveOwnership(int fd, uid_t owner, gid_t group) {
@@ -165,7 +169,7 @@ void giveOwnership(int fd, uid_t owner, gid_t group) {
   if (file.st_gid != group) (void)::fchown(fd, static_cast<uid_t>(-1), group);
 }
 
-mode_t newFileMode(const std::string& path) {
+mode_t newFileMode(const Folder& folder) {
   // Reading the umask means setting it: it is read once.
   static const mode_t mask = [] {
     mode_t now = ::umask(0);
@@ -173,17 +177,16 @@ mode_t newFileMode(const std::string& path) {
     return now;
   }();
   mode_t mode = 0666 & ~mask;
-  struct stat folder;
-  if (::stat(parentOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) &&
-      (folder.st_mode & S_IWGRP)) {
+  struct stat info;
+  if (::fstat(folder.fd, &info) == 0 && (info.st_mode & S_ISGID) && (info.st_mode & S_IWGRP)) {
     mode |= 0060;
   }
   return mode;
 }
 
-void takeFolderOwnership(int fd, const std::string& path) {
-  struct stat folder;
-  if (::stat(parentOf(path).c_str(), &folder) == 0) giveOwnership(fd, folder.st_uid, folder.st_gid);
+void takeFolderOwnership(int fd, const Folder& folder) {
+  struct stat info;
+  if (::fstat(folder.fd, &info) == 0) giveOwnership(fd, info.st_uid, info.st_gid);
 }
 
 void writeAll(int fd, std::string_view bytes, const std::string& path) {
@@ -191,7 +194,7 @@ void writeAll(int fd, std::string_view bytes, const std::string& path) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      failFromErrno(path);
+      failWithErrno(errno, kWriting, path);
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -202,7 +205,7 @@ void writeAllAt(int fd, std::string_view bytes, std::uint64_t offset, const std:
     ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (put < 0) {
       if (errno == EINTR) continue;
-      failFromErrno(path);
+      failWithErrno(errno, kWriting, path);
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
     offset += static_cast<std::uint64_t>(put);
@@ -223,16 +226,15 @@ void EarlyWriteBack::after(int fd, std::uint64_t written) {
 #endif
 }
 
-void FolderFlushes::note(const std::string& path) {
-  std::string folder = parentOf(path);
+void FolderFlushes::note(const FolderRef& folder) {
   if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
     folders.push_back(folder);
   }
 }
 
 void FolderFlushes::flush() {
-  for (const std::string& folder : folders) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const FolderRef& folder : folders) {
+    int fd = ::openat(folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
     ::fsync(fd);
     ::close(fd);

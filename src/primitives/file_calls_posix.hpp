@@ -14,14 +14,16 @@
 
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
+#include "primitives/path_walk_posix.hpp"
 
-// What the POSIX file system and its replacements share: errors, opening and ownership.
+// What the POSIX file system and its replacements share: errors, opening and ownership. Every
+// file is opened, made, renamed and removed through the folder its place holds open.
 namespace vandrel {
 
 std::string parentOf(const std::string& path);
 
 // How the system's errors are numbered in the error log; any other is 57. A missing file
-// (ENOENT) is 53, or 76 where its folder is missing or a link stands there that leads nowhere.
+// (ENOENT) is numbered by what was asked: 53 for a file to read, 76 for a folder on the way.
 struct ErrnoFailure {
   int error;
   std::string_view name;
@@ -36,6 +38,7 @@ inline constexpr ErrnoFailure kErrnoFailures[] = {
     {EISDIR, "EISDIR", FailureNumber::PathFileAccess},
     {ETXTBSY, "ETXTBSY", FailureNumber::PathFileAccess},
     {EBUSY, "EBUSY", FailureNumber::PathFileAccess},
+    {ENXIO, "ENXIO", FailureNumber::PathFileAccess},
     {EROFS, "EROFS", FailureNumber::PermissionDenied},
     {ENOSPC, "ENOSPC", FailureNumber::DiskFull},
     {EDQUOT, "EDQUOT", FailureNumber::DiskFull},
@@ -49,9 +52,23 @@ inline constexpr ErrnoFailure kErrnoFailures[] = {
     {EIO, "EIO", FailureNumber::DeviceIo},
 };
 
-// Fails with the number for the error; a missing file is 53 when missingIsNotFound, else 76.
-[[noreturn]] void failWithErrno(int error, const std::string& path, bool missingIsNotFound = true);
-[[noreturn]] void failFromErrno(const std::string& path, bool missingIsNotFound = true);
+// The number of a system error; a missing file is missing.
+FailureNumber failureOfErrno(int error, FailureNumber missing = FailureNumber::FileNotFound);
+
+// Fails with the number of the error, saying what was being done to the name and the system's
+// reason: "writing /srv/bbs/text/bull1.txt: No space left on device".
+[[noreturn]] void failWithErrno(int error, std::string_view doing, const std::string& name,
+                                FailureNumber missing = FailureNumber::FileNotFound);
+
+// The same for something the run itself refuses, with its own reason.
+[[noreturn]] void refuse(FailureNumber number, std::string_view doing, const std::string& name,
+                         std::string_view reason);
+
+// What the failures of each kind of operation say was being done.
+inline constexpr std::string_view kReading = "reading";
+inline constexpr std::string_view kWriting = "writing";
+inline constexpr std::string_view kLocking = "locking";
+inline constexpr std::string_view kRemoving = "removing";
 
 // Reads a file from its start through a descriptor of its own, whatever else moves the offset of
 // the file it was duplicated from.
@@ -86,23 +103,28 @@ class StaleRetries {
   int tries_ = 0;
 };
 
-// Opens a regular file, as root only through links that the link's owner could have followed
-// himself (guardLinks). The open does not wait (a FIFO without a writer would hold the run, and
-// the lock, for ever): a folder, FIFO, device or socket fails with 75. With O_CREAT, a file made
-// by the open goes to its folder's owner and group where the process may set them.
-int openChecked(const std::string& path, int flags, bool missingIsNotFound);
+// Opens the regular file at place without following a link there and without waiting (a FIFO
+// without a writer would hold the run, and the lock, for ever): a folder, FIFO, device or socket
+// fails with 75, and so does, as root past a link of another user's, a file that user does not
+// own. With O_CREAT a missing file is made, in a folder that user owns, and given the folder's
+// owner and group where the process may set them. A missing file is missing (76 past a link).
+int openAt(const Place& place, int flags, std::string_view doing,
+           FailureNumber missing = FailureNumber::FileNotFound);
+
+// Fails with 75 where a link of another user's asks for an owner that found is not.
+void requireOwner(const Place& place, uid_t found, std::string_view doing);
 
 // Gives the open file that owner and group, as far as the process may: root may give the file
 // away; another user may at least give it a group of its own.
 void giveOwnership(int fd, uid_t owner, gid_t group);
 
 // Gives a new file the owner and group of its folder, as far as the process may.
-void takeFolderOwnership(int fd, const std::string& path);
+void takeFolderOwnership(int fd, const Folder& folder);
 
-// The mode of a new file at path: what the umask gives, and writable for the group in a folder
+// The mode of a new file in folder: what the umask gives, and writable for the group in a folder
 // shared the group way (the group may write it and passes its group on, set-group-ID), as git's
 // core.sharedRepository=group does, so that a run as root never locks the group out.
-mode_t newFileMode(const std::string& path);
+mode_t newFileMode(const Folder& folder);
 
 // Writes all of bytes where the file's offset is (the end of a file opened with O_APPEND), through
 // interruptions.
@@ -120,26 +142,14 @@ struct EarlyWriteBack {
 
 // The folders that renames have changed since they were last flushed.
 struct FolderFlushes {
-  std::vector<std::string> folders;
-  void note(const std::string& path);
+  std::vector<FolderRef> folders;
+  void note(const FolderRef& folder);
   // Flushes each folder once; one that cannot be flushed holds its renames all the same.
   void flush();
 };
 
-// A path leads through this many links at most; one more is taken for a loop of links.
-inline constexpr int kLinkHops = 40;
-
-// What the link at path, which lstat described as info, holds.
-std::string linkTarget(const std::string& path, const struct stat& info);
-
-// The file a path finally stands for: a link is followed to its end, where a file that is not
-// there yet would be made. A loop of links fails with 76.
-std::string followLinks(std::string path);
-
-// Starts replacing the file at path, which resolveName has spelled already.
-std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
-                                                    FolderFlushes& flushes);
-// Moves the file at from over the file at to, which resolveName has spelled already.
-void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes);
+// Starts replacing the file at place (see FileReplacement).
+std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace inPlace,
+                                                  FolderFlushes& flushes);
 
 }  // namespace vandrel

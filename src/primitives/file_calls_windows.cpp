@@ -123,8 +123,8 @@ std::size_t PositionalReader::read(char* buffer, std::size_t size) {
   at_ += got;
   return got;
 }
-HANDLE createNew(const std::wstring& name, DWORD access) {
-  HANDLE file = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, CREATE_NEW,
+HANDLE createNew(const std::wstring& name, DWORD access, DWORD share) {
+  HANDLE file = ::CreateFileW(name.c_str(), access, share, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
   if (::GetFileType(file) != FILE_TYPE_DISK) {

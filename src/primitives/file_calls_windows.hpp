@@ -32,7 +32,7 @@ HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition,
 
 // Creates a file that must not be there yet; a name that is taken is never opened. Invalid when
 // it cannot, with the error to tell why.
-HANDLE createNew(const std::wstring& name, DWORD access = GENERIC_WRITE);
+HANDLE createNew(const std::wstring& name, DWORD access = GENERIC_WRITE, DWORD share = kShareAll);
 
 // Writes all of bytes at the file's position, a gigabyte at most a call.
 void writeAll(HANDLE file, std::string_view bytes);
@@ -74,8 +74,5 @@ DWORD moveWaiting(const std::wstring& source, const std::wstring& target);
 
 // Starts replacing the file target names (see FileReplacement).
 std::unique_ptr<FileReplacement> startReplacingWide(const std::wstring& target, InPlace inPlace);
-
-// Puts source in the place of target in one step, never in place.
-void moveOverWide(const std::wstring& source, const std::wstring& target);
 
 }  // namespace vandrel

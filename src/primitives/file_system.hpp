@@ -88,13 +88,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual std::unique_ptr<ReadableFile> openForReading(const std::string& name) = 0;
-  // Creates the file new and empty, readable by this user alone until it is moved over another;
-  // what is written to it can be read back. Whatever stood at the name goes first: a link there
-  // is removed, never written through.
-  virtual std::unique_ptr<WritableFile> createForWriting(const std::string& name) = 0;
   // Starts writing the file anew; see FileReplacement. Its bytes start on their way to the disk
-  // while they are written, so that the commit waits only for the last of them. A folder at the
-  // name fails with 75.
+  // while they are written, so that the commit waits only for the last of them, and what is
+  // written can be read back. A folder at the name fails with 75.
   virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                           InPlace inPlace) = 0;
   // Creates the file empty when missing. When a Ctrl-Z byte stands within its last 128 bytes,
@@ -108,16 +104,12 @@ class FileSystem {
   // Which file the name stands for, itself and not what a link there leads to; nothing when
   // there is none.
   virtual std::optional<FileIdentity> identityOf(const std::string& name) = 0;
-  // Puts source in the place of target in one step, as a replacement of target would be put there
-  // (never in place); source is gone after. A target that is a link keeps it: the file it leads
-  // to is replaced.
-  virtual void moveOver(const std::string& source, const std::string& target) = 0;
   // Whether the folder the name puts its file in is there and lets this process make files.
   virtual FolderState folderOf(const std::string& name) = 0;
   // The type of the file system of that folder ("ext4", "fuse.sshfs", ...); empty where the
   // system does not tell.
   virtual std::string fileSystemTypeOf(const std::string& name) = 0;
-  // Makes the replacements and moves so far durable: each folder they changed is flushed once.
+  // Makes the replacements so far durable: each folder they changed is flushed once.
   virtual void flushFolders() = 0;
   // Where the name puts its file, as the same text for every name that the file system takes for
   // the same file (case, separators, links to its folder); nothing for a name that names no file.

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -15,9 +13,8 @@
 #include "primitives/failure.hpp"
 #include "primitives/file_calls_posix.hpp"
 #include "primitives/file_system.hpp"
-#include "primitives/link_guard_posix.hpp"
 #include "primitives/mounts.hpp"
-#include "primitives/path_names_posix.hpp"
+#include "primitives/path_walk_posix.hpp"
 #include "primitives/text.hpp"
 
 namespace vandrel {
@@ -34,7 +31,7 @@ class PosixReadableFile : public ReadableFile {
     for (;;) {
       ssize_t got = ::read(fd_, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR && !stale.again(errno)) failFromErrno(path_);
+      if (errno != EINTR && !stale.again(errno)) failWithErrno(errno, kReading, path_);
     }
   }
 
@@ -45,52 +42,44 @@ class PosixReadableFile : public ReadableFile {
   std::string path_;
 };
 
-// A file written from its start, or, opened with O_APPEND, at its end: each write of an appended
-// file lands whole after what another process appended at the same moment.
-class PosixWritableFile : public WritableFile {
+// A file written at its end, opened with O_APPEND: each write lands whole after what another
+// process appended at the same moment.
+class PosixAppendedFile : public WritableFile {
  public:
-  PosixWritableFile(int fd, std::string path, std::uint64_t length, std::uint64_t writeAt,
-                    bool append = false)
+  PosixAppendedFile(int fd, std::string path, std::uint64_t length, std::uint64_t writeAt)
       : fd_(fd),
         path_(std::move(path)),
         length_(length),
         openedLength_(length),
-        writeAt_(writeAt),
-        append_(append) {}
-  ~PosixWritableFile() override {
+        writeAt_(writeAt) {}
+  ~PosixAppendedFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
   void write(std::string_view bytes) override {
     if (writeAt_ < length_) {
       // Appending over a Ctrl-Z: what stood from it on is given up at the first write.
-      if (::ftruncate(fd_, static_cast<off_t>(writeAt_)) != 0) failFromErrno(path_);
+      if (::ftruncate(fd_, static_cast<off_t>(writeAt_)) != 0)
+        failWithErrno(errno, kWriting, path_);
       length_ = writeAt_;
     }
-    if (append_) {
-      writeAll(fd_, bytes, path_);
-    } else {
-      writeAllAt(fd_, bytes, writeAt_, path_);
-    }
+    writeAll(fd_, bytes, path_);
     writeAt_ += bytes.size();
-    writeBack_.after(fd_, writeAt_);
   }
 
   void sync() override {
-    if (::fsync(fd_) != 0) failFromErrno(path_);
+    if (::fsync(fd_) != 0) failWithErrno(errno, kWriting, path_);
   }
 
   void close() override {
     int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) failFromErrno(path_);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) failWithErrno(errno, kWriting, path_);
   }
 
   std::uint64_t openedLength() const override { return openedLength_; }
 
   std::optional<FileIdentity> identity() const override { return identityOfOpenFile(fd_); }
-
-  std::unique_ptr<ReadableFile> readWritten() override { return readBack(fd_, path_); }
 
  private:
   int fd_;
@@ -98,8 +87,6 @@ class PosixWritableFile : public WritableFile {
   std::uint64_t length_;
   std::uint64_t openedLength_;
   std::uint64_t writeAt_;
-  bool append_;
-  EarlyWriteBack writeBack_;
 };
 
 // A byte-range lock, which NFS and SMB clients carry to the server, so that nodes on several
@@ -118,24 +105,30 @@ bool lockWholeFile(int fd) {
 #endif
 }
 
-// Whether the name at path still leads to the open file: not removed (it has a link) and not
-// replaced by another file.
-bool isFileAtName(int fd, const std::string& path) {
-  struct stat open, named;
+// Whether the name still leads to the open file: not removed (it has a link) and not replaced by
+// another file, looked up afresh.
+bool isFileAtName(int fd, PathWalker& walker, const std::string& name) {
+  struct stat open;
   if (::fstat(fd, &open) != 0 || open.st_nlink == 0) return false;
-  if (::stat(path.c_str(), &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  try {
+    Place place = walker.placeAfresh(name, kLocking);
+    return place.exists && open.st_dev == place.info.st_dev && open.st_ino == place.info.st_ino;
+  } catch (const Failure&) {
+    return false;  // a name that no longer leads anywhere leads to no lock
+  }
 }
 
 class PosixFileLock : public FileLock {
  public:
-  PosixFileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFileLock(int fd, PathWalker& walker, std::string name)
+      : fd_(fd), walker_(walker), name_(std::move(name)) {}
   ~PosixFileLock() override { ::close(fd_); }  // closing the file gives up its lock
-  bool stillHeld() override { return isFileAtName(fd_, path_); }
+  bool stillHeld() override { return isFileAtName(fd_, walker_, name_); }
 
  private:
   int fd_;
-  std::string path_;
+  PathWalker& walker_;
+  std::string name_;
 };
 
 // Waits until the lock on fd is taken; closes fd and fails when the file system refuses locks
@@ -145,71 +138,47 @@ void waitForLock(int fd, const std::string& path, std::chrono::steady_clock::tim
     int error = errno;
     if (error != EAGAIN && error != EACCES && error != EINTR) {
       ::close(fd);
-      errno = error;
-      failFromErrno(path);
+      failWithErrno(error, kLocking, path);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
-      fail(FailureNumber::PathFileAccess);
+      refuse(FailureNumber::PathFileAccess, kLocking, path, "another run held it too long");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
-// Where a name puts its file: the real path of its folder and its name in capitals, for the file
-// a link finally leads to, as that is the file a replacement replaces.
-std::optional<std::string> placeOfName(const std::string& name) {
-  if (nameProblem(name)) return std::nullopt;
-  std::string path;
-  try {
-    path = followLinks(resolveName(name));
-  } catch (const Failure&) {
-    return std::nullopt;  // a loop of links names no file
+// Which file system holds the open folder, by its mount's number.
+std::string fileSystemTypeOfFolder(const Folder& folder) {
+  struct statx about {};
+  if (::statx(folder.fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &about) != 0 ||
+      !(about.stx_mask & STATX_MNT_ID)) {
+    return {};
   }
-  std::size_t slash = path.rfind('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  char* real = ::realpath(parentOf(path).c_str(), nullptr);
-  std::string folder = real != nullptr ? real : parentOf(path);
-  std::free(real);
-  return folder + "/" + upperAscii(base);
+  std::ifstream mountinfo("/proc/self/mountinfo");
+  return fileSystemTypeOfMount(mountinfo, about.stx_mnt_id);
 }
 
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadableFile> openForReading(const std::string& name) override {
-    std::string path = resolveName(name);
-    return std::make_unique<PosixReadableFile>(openChecked(path, O_RDONLY, true), path);
-  }
-
-  std::unique_ptr<WritableFile> createForWriting(const std::string& name) override {
-    std::string path = resolveName(name);
-    guardLinks(path, LinkUse::Create);
-    // Removing what stands there first means no link or second name of another file is ever
-    // written through; the exclusive create then makes sure the file is this run's own.
-    for (int attempt = 0;; ++attempt) {
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT) failFromErrno(path, false);
-      int fd =
-          ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-      if (fd >= 0) {
-        takeFolderOwnership(fd, path);
-        return std::make_unique<PosixWritableFile>(fd, path, 0, 0);
-      }
-      if ((errno != EEXIST && errno != EINTR) || attempt == 100) failFromErrno(path, false);
-    }
+    Place place = walker_.placeOf(name, true, kReading);
+    return std::make_unique<PosixReadableFile>(openAt(place, O_RDONLY, kReading), place.path());
   }
 
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                   InPlace inPlace) override {
-    return startReplacingPath(resolveName(name), inPlace, flushes_);
+    return startReplacingAt(walker_.placeOf(name, true, kWriting), inPlace, flushes_);
   }
 
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
-    std::string path = resolveName(name);
-    int fd = openChecked(path, O_RDWR | O_APPEND | O_CREAT, false);
+    Place place = walker_.placeOf(name, true, kWriting);
+    int fd = openAt(place, O_RDWR | O_APPEND | O_CREAT, kWriting, FailureNumber::PathNotFound);
     struct stat info;
     if (::fstat(fd, &info) != 0) {
+      int error = errno;
       ::close(fd);
-      failFromErrno(path);
+      failWithErrno(error, kWriting, place.path());
     }
     auto length = static_cast<std::uint64_t>(info.st_size);
     std::uint64_t tailStart = length > 128 ? length - 128 : 0;
@@ -217,89 +186,132 @@ class PosixFileSystem : public FileSystem {
     ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(length - tailStart),
                           static_cast<off_t>(tailStart));
     if (got < 0) {
+      int error = errno;
       ::close(fd);
-      failFromErrno(path);
+      failWithErrno(error, kWriting, place.path());
     }
     std::uint64_t start =
         appendStart(length, std::string_view(tail, static_cast<std::size_t>(got)));
-    return std::make_unique<PosixWritableFile>(fd, path, length, start, true);
+    return std::make_unique<PosixAppendedFile>(fd, place.path(), length, start);
   }
 
   void deleteFile(const std::string& name) override {
-    std::string path = resolveName(name);
-    if (::unlink(path.c_str()) != 0) failFromErrno(path);
+    Place place = walker_.placeOf(name, false, kRemoving);
+    if (::unlinkat(place.folder->fd, place.name.c_str(), 0) != 0) {
+      failWithErrno(errno, kRemoving, place.path());
+    }
   }
 
   bool fileExists(const std::string& name) override {
-    std::string path = resolveName(name);
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    if (auto problem = nameProblem(name)) fail(*problem);
+    try {
+      Place place = walker_.placeOf(name, true, kReading);
+      if (!place.exists) return false;
+      if (!place.systemFollows) return !S_ISDIR(place.info.st_mode);
+      struct stat info;
+      return ::fstatat(place.folder->fd, place.name.c_str(), &info, 0) == 0 &&
+             !S_ISDIR(info.st_mode);
+    } catch (const Failure&) {
+      return false;  // a folder on the way is not there
+    }
   }
 
-  std::vector<std::string> filesIn(const std::string& folder) override {
+  std::vector<std::string> filesIn(const std::string& folderName) override {
     std::vector<std::string> names;
-    std::string path = folder.empty() ? "." : resolveName(folder);
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return names;
+    FolderRef folder;
+    try {
+      folder = walker_.folderNamed(folderName, kReading);
+    } catch (const Failure&) {
+      return names;  // no such folder holds no files
+    }
+    int fd = ::openat(folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      ::close(fd);
+      return names;
+    }
     while (dirent* entry = ::readdir(dir)) {
-      struct stat info;
-      if (::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
-        names.emplace_back(entry->d_name);
+      bool file = entry->d_type == DT_REG;
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        struct stat info;
+        file = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
       }
+      if (file) names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     return names;
   }
 
   std::optional<FileIdentity> identityOf(const std::string& name) override {
-    struct stat info;
-    if (::lstat(resolveName(name).c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino)};
-  }
-
-  void moveOver(const std::string& source, const std::string& target) override {
-    moveOverPath(resolveName(source), resolveName(target), flushes_);
+    try {
+      Place place = walker_.placeOf(name, false, kReading);
+      if (!place.exists) return std::nullopt;
+      return FileIdentity{static_cast<std::uint64_t>(place.info.st_dev),
+                          static_cast<std::uint64_t>(place.info.st_ino)};
+    } catch (const Failure&) {
+      return std::nullopt;
+    }
   }
 
   void flushFolders() override { flushes_.flush(); }
 
   FolderState folderOf(const std::string& name) override {
     if (nameProblem(name)) return FolderState::Missing;
-    std::string folder = parentOf(resolveName(name));
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return FolderState::Missing;
-    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? FolderState::Writable
-                                                      : FolderState::ReadOnly;
+    try {
+      Place place = walker_.placeOf(name, false, kWriting);
+      return ::faccessat(place.folder->fd, ".", W_OK | X_OK, AT_EACCESS) == 0
+                 ? FolderState::Writable
+                 : FolderState::ReadOnly;
+    } catch (const Failure&) {
+      return FolderState::Missing;
+    }
   }
 
   std::string fileSystemTypeOf(const std::string& name) override {
     if (nameProblem(name)) return {};
-    char* real = ::realpath(parentOf(resolveName(name)).c_str(), nullptr);
-    if (real == nullptr) return {};
-    std::string folder = real;
-    std::free(real);
-    std::ifstream mountinfo("/proc/self/mountinfo");
-    return fileSystemTypeIn(mountinfo, folder);
+    try {
+      return fileSystemTypeOfFolder(*walker_.placeOf(name, false, kReading).folder);
+    } catch (const Failure&) {
+      return {};
+    }
   }
 
-  std::optional<std::string> placeOf(const std::string& name) override { return placeOfName(name); }
+  // The folder as the file system knows it and the name in capitals, for the file a link
+  // finally leads to, as that is the file a replacement replaces.
+  std::optional<std::string> placeOf(const std::string& name) override {
+    if (nameProblem(name)) return std::nullopt;
+    try {
+      Place place = walker_.placeOf(name, true, kReading);
+      struct stat folder;
+      if (::fstat(place.folder->fd, &folder) != 0) return std::nullopt;
+      return std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "/" +
+             upperAscii(place.name);
+    } catch (const Failure&) {
+      return std::nullopt;  // a loop of links, a folder not there: no file's place
+    }
+  }
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {
-    std::string path = resolveName(name);
     auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-      int fd = openChecked(path, O_RDWR | O_CREAT, false);
-      waitForLock(fd, path, deadline);
-      if (isFileAtName(fd, path)) return std::make_unique<PosixFileLock>(fd, path);
+      Place place = walker_.placeOf(name, true, kLocking);
+      int fd = openAt(place, O_RDWR | O_CREAT, kLocking, FailureNumber::PathNotFound);
+      waitForLock(fd, place.path(), deadline);
+      if (isFileAtName(fd, walker_, name)) {
+        return std::make_unique<PosixFileLock>(fd, walker_, name);
+      }
       // Removed or replaced while it was awaited: the lock that counts is on the file there now.
       ::close(fd);
-      if (std::chrono::steady_clock::now() >= deadline) fail(FailureNumber::PathFileAccess);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        refuse(FailureNumber::PathFileAccess, kLocking, place.path(), "it kept being replaced");
+      }
     }
   }
 
  private:
+  PathWalker walker_;
   FolderFlushes flushes_;
 };
 

@@ -31,12 +31,12 @@ TEST_F(PosixFileSystemTest, FindsNamesInAnyCaseAndTakesBothSeparators) {
   EXPECT_EQ(firstLine(*fileSystem, folder.path() + "/TEXT/bulls/BULL1.TXT"), "deep");
   EXPECT_TRUE(fileSystem->fileExists("Door.Sys"));
 
-  // An existing file is rewritten under its own name; a new one gets the name as given.
-  TextWriter existing(fileSystem->createForWriting("TEXT/BULLS/BULL1.TXT"));
+  // An existing file is replaced under its own name; a new one gets the name as given.
+  TextWriter existing(fileSystem->startReplacing("TEXT/BULLS/BULL1.TXT", InPlace::Never));
   existing.writeTextLine("new");
   existing.close();
   EXPECT_EQ(readFile(folder.file("Text/Bulls/bull1.txt")), "new\r\n");
-  TextWriter created(fileSystem->createForWriting("TEXT/BULL2.TXT"));
+  TextWriter created(fileSystem->startReplacing("TEXT/BULL2.TXT", InPlace::Never));
   created.close();
   EXPECT_TRUE(testing::pathExists(folder.file("Text/BULL2.TXT")));
 }
@@ -49,29 +49,21 @@ TEST_F(PosixFileSystemTest, MapsSystemErrorsToFailureNumbers) {
   testing::expectFailure(FailureNumber::PathNotFound,
                          [&] { fileSystem->openForReading("nowhere/file"); });
   testing::expectFailure(FailureNumber::PathNotFound,
-                         [&] { fileSystem->createForWriting("nowhere/file"); });
+                         [&] { fileSystem->startReplacing("nowhere/file", InPlace::Never); });
   testing::expectFailure(FailureNumber::PathNotFound,
                          [&] { fileSystem->openForReading("plain/file"); });
   testing::expectFailure(FailureNumber::PathFileAccess,
                          [&] { fileSystem->openForReading("folder"); });
   testing::expectFailure(FailureNumber::PathFileAccess,
-                         [&] { fileSystem->createForWriting("folder"); });
+                         [&] { fileSystem->startReplacing("folder", InPlace::WhenNeeded); });
   testing::expectFailure(FailureNumber::BadFileNameOrNumber,
                          [&] { fileSystem->openForReading(""); });
-  testing::expectFailure(FailureNumber::BadFileName,
-                         [&] { fileSystem->createForWriting(std::string(300, 'n')); });
+  testing::expectFailure(FailureNumber::BadFileName, [&] {
+    fileSystem->startReplacing(std::string(300, 'n'), InPlace::Never);
+  });
   testing::expectFailure(FailureNumber::PathNotFound,
-                         [&] { fileSystem->createForWriting("C:\\BBS\\BULL1.TXT"); });
+                         [&] { fileSystem->startReplacing("C:\\BBS\\BULL1.TXT", InPlace::Never); });
   testing::expectFailure(FailureNumber::FileNotFound, [&] { fileSystem->deleteFile("missing"); });
-}
-
-TEST_F(PosixFileSystemTest, MoveOverReplacesTheTargetWhole) {
-  writeFile(folder.file("KELVORIN.TP1"), "new\r\n");
-  writeFile(folder.file("kelvorin.1"), "old\r\n");
-  fileSystem->moveOver("KELVORIN.TP1", "KELVORIN.1");
-  EXPECT_EQ(readFile(folder.file("kelvorin.1")), "new\r\n");
-  EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.TP1")));
-  EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.1")));
 }
 
 }  // namespace

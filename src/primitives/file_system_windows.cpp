@@ -118,23 +118,6 @@ class WindowsFileSystem : public FileSystem {
         openChecked(wideName(name), GENERIC_READ, OPEN_EXISTING));
   }
 
-  std::unique_ptr<WritableFile> createForWriting(const std::string& name) override {
-    std::wstring wide = wideName(name);
-    // Removing what stands there first means no link is ever written through.
-    for (int attempt = 0;; ++attempt) {
-      if (!::DeleteFileW(wide.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-        openChecked(wide, GENERIC_WRITE, OPEN_EXISTING);  // names the reason: a folder, a device
-        failFromLastError();
-      }
-      HANDLE file = createNew(wide, GENERIC_READ | GENERIC_WRITE);
-      if (file != INVALID_HANDLE_VALUE) return std::make_unique<WindowsWritableFile>(file, 0, 0);
-      if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100) {
-        openChecked(wide, GENERIC_WRITE, CREATE_NEW);
-        failFromLastError();
-      }
-    }
-  }
-
   // Windows writes back on its own.
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                   InPlace inPlace) override {
@@ -214,10 +197,6 @@ class WindowsFileSystem : public FileSystem {
     std::optional<FileIdentity> identity = identityOfHandle(file);
     ::CloseHandle(file);
     return identity;
-  }
-
-  void moveOver(const std::string& source, const std::string& target) override {
-    moveOverWide(wideName(source), wideName(target));
   }
 
   void flushFolders() override {}

@@ -17,31 +17,26 @@ constexpr std::string_view kMountinfo =
     "42 30 0:41 / /srv/My\\040Board rw - fuse.bindfs /data rw\n"
     "43 30 0:42 / /srv/sharp rw - fuse.glusterfs localhost:/vol rw\n";
 
-std::string typeIn(std::string_view mountinfo, std::string_view path) {
+std::string typeOf(std::string_view mountinfo, std::uint64_t mount) {
   std::istringstream lines{std::string(mountinfo)};
-  return fileSystemTypeIn(lines, path);
+  return fileSystemTypeOfMount(lines, mount);
 }
 
-TEST(Mounts, ThePathTakesTheTypeOfTheLongestMountItLiesWithin) {
+TEST(Mounts, AMountIsKnownByItsNumber) {
   struct Case {
-    const char* path;
+    std::uint64_t mount;
     const char* type;
   };
   const Case cases[] = {
-      {"/", "ext4"},
-      {"/home/bbs", "ext4"},
-      {"/srv", "ext4"},
-      {"/srv/share", "fuse.sshfs"},
-      {"/srv/share/hist", "fuse.sshfs"},
-      {"/srv/shareware", "ext4"},  // a name that only begins like a mount point
-      {"/srv/My Board/node1", "fuse.bindfs"},
-      {"/srv/sharp/hist", "fuse.glusterfs"},
+      {22, "ext4"}, {30, "ext4"}, {41, "fuse.sshfs"}, {42, "fuse.bindfs"}, {43, "fuse.glusterfs"},
+      {4, ""},  // a number that only begins like another's
+      {99, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(typeIn(kMountinfo, c.path), c.type);
+    SCOPED_TRACE(c.mount);
+    EXPECT_EQ(typeOf(kMountinfo, c.mount), c.type);
   }
-  EXPECT_EQ(typeIn("", "/srv"), "");
+  EXPECT_EQ(typeOf("", 22), "");
 }
 
 TEST(Mounts, OnlyFileSystemsThatGrantEveryLockKeepLocksToThemselves) {

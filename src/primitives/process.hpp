@@ -5,10 +5,13 @@
 
 namespace vandrel {
 
-// Settings of the process itself, made once at the start: a run that crashes writes no core
-// dump into the node folder (the caller's data would be in it) and waits for nobody. A hang-up,
-// a BBS ending a slow event, Ctrl-C or a quit signal ends the run as the system would, once the
-// scratch files it has on disk are removed and what atEndBySignal was given is undone.
+// Settings of the process itself, made once at the start, before anything is opened: standard
+// input, output and error that the starter closed are opened on the null device, so that no file
+// the run opens takes their place and gets the screen; a run that crashes writes no core dump into
+// the node folder (the caller's data would be in it) and waits for nobody; a file that outgrows
+// a limit the board set fails to be written (61) rather than ending the run. A hang-up, a BBS
+// ending a slow event, Ctrl-C or a quit signal ends the run as the system would, once the scratch
+// files it has on disk are removed and what atEndBySignal was given is undone.
 void guardProcess();
 
 // The words of the command line after the program's name, as the file system takes names: the
@@ -19,8 +22,9 @@ std::vector<std::string> commandWords(int argc, char** argv);
 void atEndBySignal(void (*undo)());
 
 // Scratch files that a signal ending the run removes: noted while they exist, forgotten once they
-// have taken their place or are gone. The name is kept in memory prepared beforehand.
-int noteScratchFile(const std::string& path);  // a slot, or -1 when none is free
+// have taken their place or are gone. The name in its folder, held open by the run, is kept in
+// memory prepared beforehand.
+int noteScratchFile(int folder, const std::string& name);  // a slot, or -1 when none is free
 void forgetScratchFile(int slot);
 
 }  // namespace vandrel

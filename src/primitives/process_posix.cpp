@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -15,10 +17,12 @@ namespace vandrel {
 namespace {
 
 // The scratch files a signal must not leave behind, as the handler reads them: no memory is
-// allocated and nothing is locked there.
-constexpr int kScratchSlots = 8;
-constexpr std::size_t kPathRoom = 4096;
-char scratchPaths[kScratchSlots][kPathRoom];
+// allocated and nothing is locked there. There is room for every bulletin of a configuration and
+// both histories at once.
+constexpr int kScratchSlots = 128;
+constexpr std::size_t kPathRoom = 256;  // a scratch file's name in its folder
+char scratchNames[kScratchSlots][kPathRoom];
+int scratchFolders[kScratchSlots];
 volatile std::sig_atomic_t scratchNoted[kScratchSlots];
 
 constexpr int kUndoSlots = 4;
@@ -26,7 +30,7 @@ void (*volatile undoOnSignal[kUndoSlots])() = {};
 
 extern "C" void endBySignal(int signalNumber) {
   for (int slot = 0; slot < kScratchSlots; ++slot) {
-    if (scratchNoted[slot]) ::unlink(scratchPaths[slot]);
+    if (scratchNoted[slot]) ::unlinkat(scratchFolders[slot], scratchNames[slot], 0);
   }
   for (auto* undo : undoOnSignal) {
     if (undo != nullptr) undo();
@@ -38,6 +42,13 @@ extern "C" void endBySignal(int signalNumber) {
 }  // namespace
 
 void guardProcess() {
+  for (int standard = 0; standard <= 2; ++standard) {
+    if (::fcntl(standard, F_GETFD) == -1 && errno == EBADF) {
+      // The lowest free descriptor: the one that is closed.
+      int opened = ::open("/dev/null", O_RDWR);
+      if (opened >= 0 && opened != standard) ::close(opened);
+    }
+  }
   rlimit none{0, 0};
   ::setrlimit(RLIMIT_CORE, &none);
 #ifdef __linux__
@@ -50,6 +61,7 @@ void guardProcess() {
   const int handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   for (int signalNumber : handled) sigaddset(&action.sa_mask, signalNumber);
   for (int signalNumber : handled) ::sigaction(signalNumber, &action, nullptr);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::vector<std::string> commandWords(int argc, char** argv) {
@@ -65,11 +77,12 @@ void atEndBySignal(void (*undo)()) {
   }
 }
 
-int noteScratchFile(const std::string& path) {
-  if (path.size() >= kPathRoom) return -1;
+int noteScratchFile(int folder, const std::string& name) {
+  if (name.size() >= kPathRoom) return -1;
   for (int slot = 0; slot < kScratchSlots; ++slot) {
     if (scratchNoted[slot]) continue;
-    std::memcpy(scratchPaths[slot], path.c_str(), path.size() + 1);
+    std::memcpy(scratchNames[slot], name.c_str(), name.size() + 1);
+    scratchFolders[slot] = folder;
     scratchNoted[slot] = 1;  // only now does a handler read the slot
     return slot;
   }

@@ -28,7 +28,7 @@ std::vector<std::string> commandWords(int, char**) {
 
 // Windows sends no hang-up signal to a console program; Ctrl-C ends it at once.
 void atEndBySignal(void (*)()) {}
-int noteScratchFile(const std::string&) {
+int noteScratchFile(int, const std::string&) {
   return -1;
 }
 void forgetScratchFile(int) {}

@@ -1,5 +1,6 @@
 // Replacing a file in one step: the new content is written beside the file under a name of its
-// own, made durable, given the old file's mode and owner, and renamed over it.
+// own, made durable, given the old file's mode and owner, and renamed over it, all through the
+// folder found for it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +16,6 @@
 #include "primitives/failure.hpp"
 #include "primitives/file_calls_posix.hpp"
 #include "primitives/file_system.hpp"
-#include "primitives/link_guard_posix.hpp"
 #include "primitives/process.hpp"
 #include "primitives/scratch_names.hpp"
 
@@ -23,119 +23,123 @@ namespace vandrel {
 
 namespace {
 
-struct ClosesOnExit {
-  int fd;
-  ~ClosesOnExit() { ::close(fd); }
-};
-
-// Where the scratch files of path go, and how each of their names begins: with path's own name,
-// cut to 200 bytes so that the tag after it still fits.
-struct ScratchPlace {
-  std::string folder;  // with its slash; empty for the current folder
-  std::string base;
-};
-
-ScratchPlace scratchPlaceOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  return ScratchPlace{path.substr(0, name), path.substr(name, 200)};
+// How the scratch files of a name begin: with the name itself, cut to 200 bytes so that the tag
+// after it still fits.
+std::string scratchBaseOf(const std::string& name) {
+  return name.substr(0, 200);
 }
 
-// A name beside path that no other run uses: this process's id, a count and random bits, so
-// runs on other machines sharing the folder differ too.
-std::string scratchNameBeside(const std::string& path) {
+// A name beside the target that no other run uses: this process's id, a count and random bits,
+// so runs on other machines sharing the folder differ too.
+std::string scratchNameFor(const std::string& name) {
   static const unsigned process = static_cast<unsigned>(::getpid());
   static std::mt19937_64 bits{std::random_device{}() ^ process};
   static unsigned count = 0;
-  ScratchPlace place = scratchPlaceOf(path);
   char tag[40];
   std::snprintf(tag, sizeof tag, ".%x-%x-%08llx.TMP", process, ++count,
                 static_cast<unsigned long long>(bits() & 0xffffffffu));
-  return place.folder + place.base + tag;
+  return scratchBaseOf(name) + tag;
 }
 
-// Removes the scratch files beside path that a run killed outright, or a power cut, left: those
-// that have not changed for an hour, which no live run on any machine is still writing.
-void removeAbandonedScratchFiles(const std::string& path) {
-  ScratchPlace place = scratchPlaceOf(path);
-  DIR* dir = ::opendir(place.folder.empty() ? "." : place.folder.c_str());
-  if (dir == nullptr) return;
+struct flock wholeFile(short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  return whole;
+}
+
+// The writer of a scratch file holds a lock on it for as long as it lives; the system drops the
+// lock of a process that dies, on any machine a network file system serves.
+void holdWhileWriting(int fd) {
+#ifdef F_OFD_SETLK
+  struct flock whole = wholeFile(F_WRLCK);
+  (void)::fcntl(fd, F_OFD_SETLK, &whole);  // a file system without locks leaves the age to tell
+#else
+  (void)fd;
+#endif
+}
+
+// Whether a living process holds the scratch file: its lock cannot be taken.
+bool hasLivingWriter(int fd) {
+#ifdef F_OFD_GETLK
+  struct flock whole = wholeFile(F_RDLCK);
+  return ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// Removes the scratch files of the target that a run killed outright, or a power cut, left: those
+// no living writer holds that have not changed for an hour. A writer on a machine whose clock is
+// wrong keeps its file by its lock; the hour is for file systems that keep no locks.
+void removeAbandonedScratchFiles(const Folder& folder, const std::string& name) {
+  int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::string base = scratchBaseOf(name);
   std::time_t anHourAgo = std::time(nullptr) - 3600;
   while (dirent* entry = ::readdir(dir)) {
-    if (!isScratchNameOf(std::string_view(entry->d_name), std::string_view(place.base))) continue;
+    if (!isScratchNameOf(std::string_view(entry->d_name), std::string_view(base))) continue;
+    int scratch = ::openat(::dirfd(dir), entry->d_name,
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (scratch < 0) continue;  // one that cannot be looked at is left alone
     struct stat info;
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_mtime < anHourAgo) {
+    if (::fstat(scratch, &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime < anHourAgo &&
+        !hasLivingWriter(scratch)) {
       ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
+    ::close(scratch);
   }
   ::closedir(dir);
-}
-
-// Creates a scratch file beside path, exclusively: a name that is taken, by a file or a link,
-// is never opened.
-int createScratchBeside(const std::string& path, mode_t mode, std::string& scratch) {
-  removeAbandonedScratchFiles(path);
-  for (int attempt = 0;; ++attempt) {
-    scratch = scratchNameBeside(path);
-    int fd = ::open(scratch.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                    mode);
-    if (fd >= 0) return fd;
-    if ((errno != EEXIST && errno != EINTR) || attempt == 100) failFromErrno(path, false);
-  }
 }
 
 // A file system that keeps no modes (FAT, some shares) refuses to set one; nothing is lost there.
 void setMode(int fd, mode_t mode, const std::string& path) {
   if (::fchmod(fd, mode) == 0 || errno == EPERM || errno == EOPNOTSUPP) return;
-  failFromErrno(path, false);
+  failWithErrno(errno, kWriting, path);
 }
 
 // Gives the new file what the sysop set on the old one, or what a new file gets in its folder.
-void takeAttributes(int fd, const std::string& path, const std::string& target) {
-  struct stat old;
-  if (::stat(target.c_str(), &old) != 0) {
-    takeFolderOwnership(fd, target);
-    setMode(fd, newFileMode(target), path);
+void takeAttributes(int fd, const std::optional<struct stat>& old, const Folder& folder,
+                    const std::string& path) {
+  if (!old) {
+    takeFolderOwnership(fd, folder);
+    setMode(fd, newFileMode(folder), path);
     return;
   }
-  giveOwnership(fd, old.st_uid, old.st_gid);
+  giveOwnership(fd, old->st_uid, old->st_gid);
   // After the owner: a change of owner may clear the set-id bits.
-  setMode(fd, old.st_mode & 07777, path);
-}
-
-// A file that could not be rewritten is not replaced either.
-void refuseUnwritable(const std::string& target) {
-  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
-    failFromErrno(target);
-  }
-}
-
-// Puts the closed scratch file in the target's place.
-void renameInto(const std::string& scratch, const std::string& target, FolderFlushes& flushes) {
-  if (::rename(scratch.c_str(), target.c_str()) != 0) failFromErrno(target);
-  flushes.note(target);
+  setMode(fd, old->st_mode & 07777, path);
 }
 
 class ScratchReplacement : public FileReplacement {
  public:
-  ScratchReplacement(int fd, std::string scratch, std::string target, FolderFlushes& flushes)
+  ScratchReplacement(int fd, FolderRef folder, std::string scratch, const Place& target,
+                     std::optional<struct stat> old, FolderFlushes& flushes)
       : fd_(fd),
+        folder_(std::move(folder)),
         scratch_(std::move(scratch)),
-        target_(std::move(target)),
+        target_(target.name),
+        path_(target.path()),
+        old_(old),
         flushes_(flushes),
-        noted_(noteScratchFile(scratch_)) {}
+        noted_(noteScratchFile(folder_->fd, scratch_)) {}
   ~ScratchReplacement() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!done_) ::unlink(scratch_.c_str());
+    if (!done_) ::unlinkat(folder_->fd, scratch_.c_str(), 0);
     forgetScratchFile(noted_);
   }
 
   void write(std::string_view bytes) override {
     try {
-      writeAllAt(fd_, bytes, written_, scratch_);
+      writeAllAt(fd_, bytes, written_, path_);
     } catch (const Failure& failure) {
-      lost_ = failure.number;
+      lost_ = failure;
       throw;
     }
     written_ += bytes.size();
@@ -143,25 +147,28 @@ class ScratchReplacement : public FileReplacement {
   }
 
   void restart() override {
-    if (::ftruncate(fd_, 0) != 0) failFromErrno(scratch_);
+    if (::ftruncate(fd_, 0) != 0) failWithErrno(errno, kWriting, path_);
     written_ = 0;
     writeBack_ = EarlyWriteBack{};
     lost_.reset();
   }
 
   void sync() override {
-    if (::fsync(fd_) != 0) failFromErrno(scratch_);
+    if (::fsync(fd_) != 0) failWithErrno(errno, kWriting, path_);
   }
 
   void commit() override {
     // Bytes that could not be written leave a text with a gap: it never takes the file's place.
-    if (lost_) fail(*lost_);
-    takeAttributes(fd_, scratch_, target_);
+    if (lost_) throw *lost_;
+    takeAttributes(fd_, old_, *folder_, path_);
     sync();
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) failFromErrno(scratch_);
-    renameInto(scratch_, target_, flushes_);
+    if (::close(fd) != 0 && errno != EINTR) failWithErrno(errno, kWriting, path_);
+    if (::renameat(folder_->fd, scratch_.c_str(), folder_->fd, target_.c_str()) != 0) {
+      failWithErrno(errno, kWriting, path_);
+    }
+    flushes_.note(folder_);
     done_ = true;  // in its place: nothing is left to remove
     forgetScratchFile(noted_);
     noted_ = -1;
@@ -169,17 +176,20 @@ class ScratchReplacement : public FileReplacement {
 
   std::uint64_t openedLength() const override { return 0; }
 
-  std::unique_ptr<ReadableFile> readWritten() override { return readBack(fd_, scratch_); }
+  std::unique_ptr<ReadableFile> readWritten() override { return readBack(fd_, path_); }
 
  private:
   int fd_;
+  FolderRef folder_;
   std::string scratch_;
   std::string target_;
+  std::string path_;  // the target's, for what a failure says
+  std::optional<struct stat> old_;
   FolderFlushes& flushes_;
   std::uint64_t written_ = 0;
   EarlyWriteBack writeBack_;
   bool done_ = false;
-  std::optional<FailureNumber> lost_;
+  std::optional<Failure> lost_;
   int noted_;  // the slot that has a signal remove the scratch file
 };
 
@@ -198,7 +208,7 @@ class InPlaceReplacement : public FileReplacement {
   void commit() override {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) failFromErrno(path_);
+    if (::close(fd) != 0 && errno != EINTR) failWithErrno(errno, kWriting, path_);
   }
 
   std::uint64_t openedLength() const override { return 0; }
@@ -208,84 +218,80 @@ class InPlaceReplacement : public FileReplacement {
   std::string path_;
 };
 
-std::unique_ptr<FileReplacement> openInPlace(const std::string& path) {
+// Opens the device or FIFO at place for writing, as long as it is the one that was looked at.
+std::unique_ptr<FileReplacement> openInPlace(const Place& place) {
+  int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (!place.systemFollows) flags |= O_NOFOLLOW;
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd = ::openat(place.folder->fd, place.name.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENXIO) fail(FailureNumber::PathFileAccess);  // a FIFO with no reader
-    failFromErrno(path, false);
+  if (fd < 0) failWithErrno(errno, kWriting, place.path(), FailureNumber::PathNotFound);
+  struct stat opened {};
+  bool same = ::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode);
+  if (same && !place.systemFollows) {
+    same = opened.st_dev == place.info.st_dev && opened.st_ino == place.info.st_ino;
+  }
+  if (!same) {
+    ::close(fd);
+    refuse(FailureNumber::PathFileAccess, kWriting, place.path(), "it changed while it was opened");
+  }
+  if (place.owner && opened.st_uid != *place.owner) {
+    ::close(fd);
+    requireOwner(place, opened.st_uid, kWriting);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<InPlaceReplacement>(fd, path);
-}
-
-// A regular file or nothing yet at the target; a folder is refused, and so is anything else
-// unless it may be written in place.
-bool isReplaceable(const std::string& target, InPlace inPlace) {
-  struct stat info;
-  if (::stat(target.c_str(), &info) != 0) return true;
-  if (S_ISREG(info.st_mode)) return true;
-  if (S_ISDIR(info.st_mode) || inPlace == InPlace::Never) fail(FailureNumber::PathFileAccess);
-  return false;
+  return std::make_unique<InPlaceReplacement>(fd, place.path());
 }
 
 }  // namespace
 
-std::string followLinks(std::string path) {
-  for (int hops = 0; hops < kLinkHops; ++hops) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target = linkTarget(path, info);
-    path = target.front() == '/' ? target : parentOf(path) + "/" + target;
-  }
-  fail(FailureNumber::PathNotFound);  // a loop of links
-}
-
-std::unique_ptr<FileReplacement> startReplacingPath(const std::string& path, InPlace inPlace,
-                                                    FolderFlushes& flushes) {
-  guardLinks(path, LinkUse::Write);
-  std::string target = followLinks(path);
-  if (!isReplaceable(target, inPlace)) return openInPlace(target);
-  refuseUnwritable(target);
-  std::string scratch;
-  int fd = createScratchBeside(target, 0600, scratch);
-  return std::make_unique<ScratchReplacement>(fd, scratch, target, flushes);
-}
-
-void moveOverPath(const std::string& from, const std::string& to, FolderFlushes& flushes) {
-  guardLinks(to, LinkUse::Write);
-  std::string target = followLinks(to);
-  isReplaceable(target, InPlace::Never);
-  refuseUnwritable(target);
-  int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) failFromErrno(from);
-  ClosesOnExit closer{fd};
-  takeAttributes(fd, from, target);
-  // Durable before it takes the old one's place; written long before, it is mostly on the disk.
-  if (::fsync(fd) != 0) failFromErrno(from);
-  if (::rename(from.c_str(), target.c_str()) == 0) {
-    flushes.note(target);
-    return;
-  }
-  if (errno != EXDEV) failFromErrno(from);
-  // A rename cannot cross file systems: copy beside the target first, then rename there.
-  {
-    std::unique_ptr<FileReplacement> copy = startReplacingPath(target, InPlace::Never, flushes);
-    int source = openChecked(from, O_RDONLY, true);
-    ClosesOnExit closesSource{source};
-    std::string buffer(64 * 1024, '\0');
-    for (;;) {
-      ssize_t got = ::read(source, buffer.data(), buffer.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failFromErrno(from);
-      if (got == 0) break;
-      copy->write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace inPlace,
+                                                  FolderFlushes& flushes) {
+  const Folder& folder = *place.folder;
+  std::optional<struct stat> old;
+  if (place.exists) {
+    struct stat info = place.info;
+    if (place.systemFollows && ::fstatat(folder.fd, place.name.c_str(), &info, 0) != 0) {
+      failWithErrno(errno, kWriting, place.path(), FailureNumber::PathNotFound);
     }
-    copy->commit();
+    if (S_ISDIR(info.st_mode))
+      refuse(FailureNumber::PathFileAccess, kWriting, place.path(), "a folder");
+    requireOwner(place, info.st_uid, kWriting);
+    if (!S_ISREG(info.st_mode)) {
+      if (inPlace == InPlace::Never) {
+        refuse(FailureNumber::PathFileAccess, kWriting, place.path(), "not a plain file");
+      }
+      return openInPlace(place);
+    }
+    if (place.systemFollows) {
+      refuse(FailureNumber::PathFileAccess, kWriting, place.path(),
+             "a file behind a link of /proc cannot be replaced");
+    }
+    // A file that could not be rewritten is not replaced either.
+    if (::faccessat(folder.fd, place.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno != ENOENT) {
+      failWithErrno(errno, kWriting, place.path());
+    }
+    old = info;
+  } else if (place.owner) {
+    struct stat info {};
+    if (::fstat(folder.fd, &info) != 0) failWithErrno(errno, kWriting, place.path());
+    requireOwner(place, info.st_uid, kWriting);
   }
-  ::unlink(from.c_str());
+  removeAbandonedScratchFiles(folder, place.name);
+  for (int attempt = 0;; ++attempt) {
+    std::string scratch = scratchNameFor(place.name);
+    int fd = ::openat(folder.fd, scratch.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) {
+      holdWhileWriting(fd);
+      return std::make_unique<ScratchReplacement>(fd, place.folder, scratch, place, old, flushes);
+    }
+    if ((errno != EEXIST && errno != EINTR) || attempt == 100) {
+      failWithErrno(errno, kWriting, place.path(), FailureNumber::PathNotFound);
+    }
+  }
 }
 
 }  // namespace vandrel

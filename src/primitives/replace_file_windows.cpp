@@ -93,9 +93,14 @@ class WindowsReplacement : public FileReplacement {
     if (!::FlushFileBuffers(file_)) failFromLastError();
   }
 
+  // Through the run's own handle, never through the scratch file's name.
   std::unique_ptr<ReadableFile> readWritten() override {
-    return std::make_unique<WindowsReadableFile>(
-        openChecked(scratch_, GENERIC_READ, OPEN_EXISTING));
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    HANDLE self = ::GetCurrentProcess();
+    if (!::DuplicateHandle(self, file_, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      failFromLastError();
+    }
+    return std::make_unique<PositionalReader>(copy);
   }
 
   void restart() override {
@@ -149,7 +154,8 @@ class DeviceReplacement : public FileReplacement {
 };
 
 // Removes the scratch files beside target that a run killed outright, or a power cut, left: those
-// that have not changed for an hour, which no live run on any machine is still writing.
+// that have not changed for an hour and that no living writer holds open (its handle shares no
+// deletion, so removing its file fails while it lives).
 void removeAbandonedScratchFiles(const std::wstring& target) {
   std::size_t slash = target.find_last_of(L"\\/");
   std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
@@ -197,7 +203,9 @@ std::unique_ptr<FileReplacement> startReplacingWide(const std::wstring& target, 
   removeAbandonedScratchFiles(target);
   for (int attempt = 0;; ++attempt) {
     std::wstring scratch = scratchNameBeside(target);
-    HANDLE file = createNew(scratch);
+    // Held without delete sharing while it is written: no other run takes it for abandoned.
+    HANDLE file =
+        createNew(scratch, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (file != INVALID_HANDLE_VALUE) {
       return std::make_unique<WindowsReplacement>(file, scratch, target, inPlace);
     }
@@ -210,19 +218,6 @@ std::unique_ptr<FileReplacement> startReplacingWide(const std::wstring& target, 
       fail(failureFromError(error));
     }
   }
-}
-
-void moveOverWide(const std::wstring& from, const std::wstring& to) {
-  if (isReadOnly(to)) fail(FailureNumber::PathFileAccess);
-  // Durable before it takes the old one's place.
-  HANDLE file = openChecked(from, GENERIC_WRITE, OPEN_EXISTING);
-  bool flushed = ::FlushFileBuffers(file);
-  DWORD flushError = ::GetLastError();
-  ::CloseHandle(file);
-  if (!flushed) fail(failureFromError(flushError));
-  // Never in place: a history holds its old content unless the new one takes its place whole.
-  DWORD error = moveWaiting(from, to);
-  if (error != 0) fail(failureFromError(error));
 }
 
 }  // namespace vandrel

@@ -212,4 +212,134 @@ void closeFile(std::optional<TextWriter>& file) {
   writer.close();
 }
 
+namespace {
+
+void appendUtf8(char32_t point, std::string& into) {
+  if (point < 0x80) {
+    into += static_cast<char>(point);
+  } else if (point < 0x800) {
+    into += static_cast<char>(0xC0 | (point >> 6));
+    into += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    into += static_cast<char>(0xE0 | (point >> 12));
+    into += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    into += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    into += static_cast<char>(0xF0 | (point >> 18));
+    into += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    into += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    into += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+// Reads the UTF-16 behind a byte-order mark as UTF-8, a buffer at a time; a file without the
+// mark passes as it is, the bytes looked at first included.
+class Utf16Reader : public ReadableFile {
+ public:
+  explicit Utf16Reader(std::unique_ptr<ReadableFile> file) : file_(std::move(file)) {
+    // The file's first buffer tells; it is handed on first, decoded or as it is.
+    for (std::size_t got = 1; held_ < 2 && got > 0; held_ += got) {
+      got = file_->read(in_ + held_, sizeof in_ - held_);
+    }
+    utf16_ = beginsWithUtf16Mark(std::string_view(in_, held_));
+    if (utf16_) {
+      bigEndian_ = in_[0] == '\xFE';
+      std::memmove(in_, in_ + 2, held_ - 2);
+      held_ -= 2;
+      decode(held_);
+    } else {
+      out_.assign(in_, held_);
+      held_ = 0;
+    }
+  }
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    if (at_ == out_.size()) {
+      out_.clear();
+      at_ = 0;
+      if (!utf16_) return file_->read(buffer, size);
+      if (!decodeMore()) return 0;
+    }
+    std::size_t n = std::min(size, out_.size() - at_);
+    std::memcpy(buffer, out_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+  // What was read (a drop file's password among it) does not stay in freed memory.
+  ~Utf16Reader() override {
+    wipe(in_, sizeof in_);
+    out_.resize(out_.capacity());
+    wipe(out_.data(), out_.size());
+  }
+
+  std::optional<FileIdentity> identity() const override { return file_->identity(); }
+
+ private:
+  // Decodes the next buffer of the file into out_; false at its end.
+  bool decodeMore() {
+    while (out_.empty()) {
+      std::size_t got = file_->read(in_ + held_, sizeof in_ - held_);
+      if (got == 0) {
+        if (held_ > 0 || high_ != 0) appendUtf8(0xFFFD, out_);  // a unit or a pair cut off
+        held_ = 0;
+        high_ = 0;
+        return !out_.empty();
+      }
+      decode(held_ + got);
+    }
+    return true;
+  }
+
+  // Decodes the first end bytes of in_ into out_, keeping a byte of a unit cut off.
+  void decode(std::size_t end) {
+    std::size_t i = 0;
+    for (; i + 1 < end; i += 2) {
+      auto first = static_cast<unsigned char>(in_[i]);
+      auto second = static_cast<unsigned char>(in_[i + 1]);
+      take(bigEndian_ ? char32_t(first << 8 | second) : char32_t(second << 8 | first));
+    }
+    held_ = end - i;
+    if (held_ > 0) in_[0] = in_[i];
+  }
+
+  void take(char32_t unit) {
+    if (high_ != 0) {
+      char32_t high = high_;
+      high_ = 0;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        appendUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out_);
+        return;
+      }
+      appendUtf8(0xFFFD, out_);
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      high_ = unit;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      appendUtf8(0xFFFD, out_);
+    } else {
+      appendUtf8(unit, out_);
+    }
+  }
+
+  std::unique_ptr<ReadableFile> file_;
+  bool utf16_ = false;
+  bool bigEndian_ = false;
+  char in_[128 * 1024];
+  std::size_t held_ = 0;  // a byte of a unit cut off at the end of the last read
+  char32_t high_ = 0;     // the first half of a pair, waiting for its second
+  std::string out_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+bool beginsWithUtf16Mark(std::string_view bytes) {
+  return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+}
+
+std::unique_ptr<ReadableFile> readingUtf16AsUtf8(std::unique_ptr<ReadableFile> file) {
+  return std::make_unique<Utf16Reader>(std::move(file));
+}
+
 }  // namespace vandrel

@@ -85,4 +85,12 @@ class TextWriter {
 // afterwards, whether closing failed or not.
 void closeFile(std::optional<TextWriter>& file);
 
+// A file that begins with a UTF-16 byte-order mark (as Windows PowerShell writes text), read as
+// the UTF-8 of its text without the mark; any other file as it is. A code unit that forms no
+// character reads as U+FFFD.
+std::unique_ptr<ReadableFile> readingUtf16AsUtf8(std::unique_ptr<ReadableFile> file);
+
+// Whether bytes, the start of a file, are a UTF-16 byte-order mark.
+bool beginsWithUtf16Mark(std::string_view bytes);
+
 }  // namespace vandrel

@@ -80,7 +80,7 @@ TEST(ReadChunk, StopsAtCtrlZ) {
 TEST(TextWriter, EndsEveryLineWithCrLfAndAppendsOverCtrlZ) {
   testing::TempFolder folder;
   auto fileSystem = makeRealFileSystem();
-  TextWriter writer(fileSystem->createForWriting("out.txt"));
+  TextWriter writer(fileSystem->startReplacing("out.txt", InPlace::Never));
   writer.writeTextLine("one");
   writer.writeTextLine("");
   writer.writeTextLine(std::string(70000, 'z'));
@@ -95,6 +95,53 @@ TEST(TextWriter, EndsEveryLineWithCrLfAndAppendsOverCtrlZ) {
   log.writeTextLine("new");
   log.close();
   EXPECT_EQ(testing::readFile("log.txt"), "old\r\nnew\r\n");
+}
+
+// The bytes of a file read through readingUtf16AsUtf8, served piece bytes a read.
+std::string asUtf8(const std::string& bytes, std::size_t piece) {
+  auto file = readingUtf16AsUtf8(std::make_unique<testing::BytesFile>(bytes, piece));
+  std::string text;
+  char buffer[7];
+  for (std::size_t got; (got = file->read(buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  return text;
+}
+
+TEST(Utf16, TextBehindAByteOrderMarkIsReadAsUtf8AndAnyOtherAsItIs) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"little-endian",
+       std::string("\xFF\xFE"
+                   "A\0\r\0\n\0\xFC\0",
+                   10),
+       "A\r\n\xC3\xBC"},
+      {"big-endian", std::string("\xFE\xFF\0A\x20\xAC", 6), "A\xE2\x82\xAC"},
+      {"a pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
+      {"a lone half",
+       std::string("\xFF\xFE\x3D\xD8"
+                   "A\0",
+                   6),
+       "\xEF\xBF\xBD"
+       "A"},
+      {"a byte cut off",
+       std::string("\xFF\xFE"
+                   "A\0B",
+                   5),
+       "A\xEF\xBF\xBD"},
+      {"only the mark", "\xFF\xFE", ""},
+      {"no mark", "DOOR.SYS\r\n\xFF\xFE", "DOOR.SYS\r\n\xFF\xFE"},
+      {"one byte", "x", "x"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::string::npos}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(piece) + " bytes a read");
+      EXPECT_EQ(asUtf8(c.bytes, piece), c.text);
+    }
+  }
 }
 
 TEST(AppendStart, UsesTheFirstCtrlZOfTheLast128Bytes) {

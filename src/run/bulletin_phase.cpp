@@ -18,12 +18,8 @@ namespace vandrel {
 
 namespace {
 
-TextReader& workingCopyOf(Run& run, BulletinVariant variant) {
-  return hasNodeColumn(variant) ? *run.files.readCopy2 : *run.files.readCopy1;
-}
-
-const std::string& newEntryOf(Run& run, BulletinVariant variant) {
-  return hasNodeColumn(variant) ? run.entries.node : run.entries.plain;
+History& historyOf(Run& run, BulletinVariant variant) {
+  return run.historyFor(hasNodeColumn(variant));
 }
 
 // A new bulletin is made in the case the configuration writes its name in.
@@ -35,7 +31,7 @@ const std::string& writtenNameOf(const OutputFileEntry& entry) {
 // one step, so a caller never sees half of it and a failure leaves the old one whole.
 void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
                      const std::string& firstLine, const std::string& secondLine,
-                     const std::optional<RipScene>& scene) {
+                     const std::optional<RipScene>& scene, std::string& writingStatus) {
   Console& console = run.platform.console;
   FileSystem& fileSystem = run.platform.fileSystem;
   if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
@@ -47,23 +43,21 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
   std::string name = toCp437(entry.fileName);
   std::string shown = fitInFrame(name, nameColumn);
   std::size_t room = static_cast<std::size_t>(kColumns - nameColumn) - shown.size();
-  run.writingStatus = std::string(kWritingFile.text) + shown;
+  writingStatus = std::string(kWritingFile.text) + shown;
   showScreenText(console, kWritingFile, shown + std::string(std::min(name.size() + 1, room), ' '));
   if (scene) writeRipScene(fileSystem, *scene, bulletin);
-  CallerLines callers{firstLine, secondLine, workingCopyOf(run, variant)};
+  CallerLines callers{firstLine, secondLine, *historyOf(run, variant).readBack};
   LocalTime now = run.platform.clock.now();
-  writeBulletin(bulletin, BulletinInput{entry, run.config.bbsName, callers, now});
-  closeReadFiles(run.files);
+  writeBulletin(bulletin,
+                BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value()});
+  closeReadFiles(run);
   bulletin.close();
 }
 
-// A bulletin built on a history that could not be read keeps what it holds.
-bool builtOnUnreadableHistory(const Run& run, BulletinVariant variant) {
-  return run.history.unreadable(hasNodeColumn(variant) ? HistoryPair::Node : HistoryPair::Plain);
-}
-
 // The repeat-caller check, the bulletin and its RIP scene; Stop when the run ended on the way.
-Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant) {
+Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
+                std::string& writingStatus) {
+  TrapSubject subject{nullptr, entry.fileName};
   TrapZone writeZone =
       variant == BulletinVariant::PlainNode ? TrapZone::BadFileName : TrapZone::Logged;
   TrapZone checkZone = variant == BulletinVariant::Coded ? TrapZone::BadFileName : TrapZone::Logged;
@@ -71,10 +65,10 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
   std::string firstLine, secondLine;
   bool repeat = false;
   auto checkRepeat = [&] {
-    TextReader& copy = workingCopyOf(run, variant);
-    repeat = isRepeatCaller(copy, newEntryOf(run, variant), firstLine, secondLine);
+    History& history = historyOf(run, variant);
+    repeat = isRepeatCaller(*history.readBack, history.entry, firstLine, secondLine);
   };
-  if (!run.history.missing && runStep(run, checkZone, checkRepeat) == Next::Stop) {
+  if (!run.historyMissing && runStep(run, checkZone, checkRepeat, subject) == Next::Stop) {
     return Next::Stop;
   }
   if (repeat) {
@@ -88,13 +82,15 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
   std::exception_ptr sceneFailure;
   if (getsRipScene(entry)) {
     try {
-      scene = ripSceneFor(run.platform.fileSystem, run.config.bbsName);
+      scene = ripSceneFor(run.platform.fileSystem, sceneNameFor(entry, run.config.bbsName));
     } catch (...) {
       sceneFailure = std::current_exception();
     }
   }
-  auto write = [&] { writeBulletinOf(run, entry, variant, firstLine, secondLine, scene); };
-  if (runStep(run, writeZone, write) == Next::Stop) return Next::Stop;
+  auto write = [&] {
+    writeBulletinOf(run, entry, variant, firstLine, secondLine, scene, writingStatus);
+  };
+  if (runStep(run, writeZone, write, subject) == Next::Stop) return Next::Stop;
   if (!sceneFailure) return Next::GoOn;
   return runStep(run, TrapZone::Logged, [&] { std::rethrow_exception(sceneFailure); });
 }
@@ -102,24 +98,24 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant)
 }  // namespace
 
 void writeBulletins(Run& run) {
-  for (;;) {
-    const OutputFileEntry& entry =
-        run.config.outputFiles[static_cast<std::size_t>(run.outputFileIndex)];
+  std::string writingStatus;
+  for (int k = 1; k <= run.config.outputFileCount; ++k) {
+    const OutputFileEntry& entry = run.config.outputFiles[static_cast<std::size_t>(k)];
     BulletinVariant variant = chooseVariant(entry);
-    run.bulletinName = entry.fileName;
     auto reopen = [&] {
-      closeReadFiles(run.files);
-      run.files.readCopy1.emplace(reopenWorkingCopy(*run.files.workingCopy1));
-      run.files.readCopy2.emplace(reopenWorkingCopy(*run.files.workingCopy2));
+      closeReadFiles(run);
+      for (History& history : run.histories) {
+        if (history.workingCopy) history.readBack.emplace(reopenWorkingCopy(*history.workingCopy));
+      }
     };
     if (runStep(run, TrapZone::Logged, reopen) == Next::Stop) return;
-    if (!builtOnUnreadableHistory(run, variant) && writeEntry(run, entry, variant) == Next::Stop) {
+    // A bulletin built on a history that could not be read keeps what it holds.
+    if (!historyOf(run, variant).unreadable &&
+        writeEntry(run, entry, variant, writingStatus) == Next::Stop) {
       return;
     }
-    ++run.outputFileIndex;
-    if (run.outputFileIndex > run.config.outputFileCount) break;
   }
-  runStep(run, TrapZone::Logged, [&] { commitRun(run); });
+  runStep(run, TrapZone::Logged, [&] { commitRun(run, writingStatus); });
 }
 
 }  // namespace vandrel

@@ -27,6 +27,9 @@ const std::vector<std::string> kOldNode = {
     "Alan Turing                 19:02   03-06   1     Wilmslow",
 };
 
+// The working copy of KELVORIN.1, as the faulty file system names what is written to replace it.
+const std::string kPlainCopy = std::string("KELVORIN.1") + testing::kReplacementMark;
+
 std::string rule(std::size_t width, char c) {
   return std::string(width, c);
 }
@@ -242,7 +245,7 @@ TEST_F(Bulletins, RepeatFoundOnlyAtALaterBulletinKeepsTheEarlierOnes) {
   EXPECT_FALSE(exists("B.TXT"));
   EXPECT_EQ(file("KELVORIN.1"), crlf(kOldPlain));
   EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
-  EXPECT_FALSE(exists("KELVORIN.TP1"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
 }
 
 TEST_F(Bulletins, MissingHistorySkipsTheCheckAndListsEveryLine) {
@@ -285,7 +288,7 @@ TEST_F(Bulletins, ReadFailureInTheCheckOfACodedBulletinIsABadFileName) {
   int reads = 0;
   files.rule = [&](const testing::FileOperation& operation) -> std::optional<FailureNumber> {
     // The read of the first working copy back for the bulletin.
-    if (operation.kind == FileOperation::Read && operation.name == "KELVORIN.TP1" && ++reads == 1) {
+    if (operation.kind == FileOperation::Read && operation.name == kPlainCopy && ++reads == 1) {
       return FailureNumber::DeviceIo;
     }
     return std::nullopt;
@@ -293,7 +296,7 @@ TEST_F(Bulletins, ReadFailureInTheCheckOfACodedBulletinIsABadFileName) {
   run();
   EXPECT_EQ(screen.textAt(18, 10, 23), "Bad File Name:  C.TXT!!");
   EXPECT_FALSE(exists("KELVORIN.ERR"));
-  EXPECT_FALSE(exists("KELVORIN.TP1"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_EQ(file("KELVORIN.1"), crlf(kOldPlain));
 }
 

@@ -8,6 +8,7 @@
 #include "primitives/clock.hpp"
 #include "primitives/cp437.hpp"
 #include "primitives/text_file.hpp"
+#include "run/run_state.hpp"
 
 namespace vandrel {
 
@@ -31,7 +32,7 @@ void appendToErrorLog(Run& run, FailureNumber number) {
 }
 
 // The route of the failed step's zone, and how the run goes on.
-Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
+Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, FailureNumber number) {
   Console& console = run.platform.console;
   switch (zone) {
     case TrapZone::ConfigurationMissing:
@@ -41,27 +42,25 @@ Next takeRoute(Run& run, TrapZone zone, FailureNumber number) {
       console.printLine(kNoDropFile);
       return Next::Stop;
     case TrapZone::HistoryMissing: {
-      HistoryState& history = run.history;
-      history.missing = true;
+      run.historyMissing = true;
       if (number == FailureNumber::FileNotFound) return Next::GivenUp;  // the first run
       // There but unreadable: shown and logged; the other history and its bulletins go on.
-      (history.beingRead == HistoryPair::Plain ? history.unreadable1 : history.unreadable2) = true;
+      if (subject.history != nullptr) subject.history->unreadable = true;
       console.printLine(errorLine(number, run.platform.clock));
       appendToErrorLog(run, number);
       return Next::GivenUp;
     }
-    case TrapZone::BadFileName: {
+    case TrapZone::BadFileName:
       console.moveCursor(kBadFileName.row, kBadFileName.column);
-      console.printLine(std::string(kBadFileName.text) + toCp437(run.bulletinName) + "!!");
-      discardWorkingCopies(run.platform.fileSystem, run.board, run.history.plainCopy,
-                           run.history.nodeCopy);
-      // Then the files still open; the bulletin being written never took the old one's place.
-      closeAllFiles(run.files);
+      console.printLine(std::string(kBadFileName.text) + toCp437(subject.bulletin) + "!!");
+      // The working copies are given up; the bulletin being written never took the old one's
+      // place.
+      closeAllFiles(run);
       return Next::Stop;
-    }
     case TrapZone::Logged:
       console.printLine(errorLine(number, run.platform.clock));
-      closeAllFiles(run.files);
+      // Given up, never flushed: a full disk fails nothing more on the way to the log.
+      closeAllFiles(run);
       appendToErrorLog(run, number);
       return Next::Stop;
   }
@@ -99,11 +98,11 @@ std::string errorLine(FailureNumber number, Clock& clock) {
          " on " + dateText(now) + "!!";
 }
 
-Next trapFailure(Run& run, TrapZone zone, std::exception_ptr failure) {
+Next trapFailure(Run& run, TrapZone zone, const TrapSubject& subject, std::exception_ptr failure) {
   FailureNumber number = numberOf(failure);
   run.trapped.push_back(TrappedFailure{zone, number});
   try {
-    return takeRoute(run, zone, number);
+    return takeRoute(run, zone, subject, number);
   } catch (...) {
     run.fatal = true;
     reportFatal(run, number, numberOf(std::current_exception()));

@@ -16,15 +16,21 @@ enum class Next { GoOn, GivenUp, Stop };
 // "Error  53  occurred at hh:mm:ss on mm-dd-yyyy!!", with a fresh reading of the clock.
 std::string errorLine(FailureNumber number, Clock& clock);
 
+// What a step works on, as the route of its zone names it.
+struct TrapSubject {
+  History* history = nullptr;  // HistoryMissing: the history being read
+  std::string bulletin;        // BadFileName: the bulletin being written
+};
+
 // The error trap: takes the route of the zone for the failure being handled, and says how the
 // run goes on.
-Next trapFailure(Run& run, TrapZone zone, std::exception_ptr failure);
+Next trapFailure(Run& run, TrapZone zone, const TrapSubject& subject, std::exception_ptr failure);
 
 // Runs one step, which returns Next or, when it never ends the run by itself, nothing. A failure
 // goes to the error trap, whose answer is the step's; run.trapped records it for those who
 // watch the run.
 template <typename Step>
-Next runStep(Run& run, TrapZone zone, Step&& step) {
+Next runStep(Run& run, TrapZone zone, Step&& step, const TrapSubject& subject = {}) {
   try {
     if constexpr (std::is_void_v<decltype(step())>) {
       step();
@@ -33,7 +39,7 @@ Next runStep(Run& run, TrapZone zone, Step&& step) {
       return step();
     }
   } catch (...) {
-    return trapFailure(run, zone, std::current_exception());
+    return trapFailure(run, zone, subject, std::current_exception());
   }
 }
 

@@ -7,6 +7,7 @@
 #include "console/status_screen.hpp"
 #include "history/history_files.hpp"
 #include "primitives/failure.hpp"
+#include "run/run_state.hpp"
 
 namespace vandrel {
 
@@ -18,32 +19,31 @@ void exitUnchanged(Run& run, std::string_view reason) {
   console.moveCursor(kReason.row, column < 1 ? 1 : column);
   console.setColour(kReason.foreground, kBlue);
   console.printLine(reason);
-  discardWorkingCopies(run.platform.fileSystem, run.board, run.history.plainCopy,
-                       run.history.nodeCopy);
-  closeUp(run);
+  closeUp(run);  // the working copies are given up
   pauseBeforeExit(run);
 }
 
-void commitRun(Run& run) {
+void commitRun(Run& run, std::string_view writingStatus) {
   Console& console = run.platform.console;
-  FileSystem& fileSystem = run.platform.fileSystem;
-  closeReadFiles(run.files);
+  closeReadFiles(run);
   console.moveCursor(kFileWritten.row, kFileWritten.column);
   console.setColour(kFileWritten.foreground, kBlue);
-  console.printLine(run.writingStatus);
+  console.printLine(writingStatus);
   console.moveCursor(kBelowFrameRow, 1);
   // A lock file removed or replaced while this run held it lets another run work beside it:
   // nothing is committed under a lock that is no longer the board's.
-  if (run.folderLock && !run.folderLock->stillHeld()) fail(FailureNumber::DeviceIo);
-  const HistoryState& history = run.history;
-  commitWorkingCopy(fileSystem, run.board, HistoryPair::Plain, history.unreadable1,
-                    run.files.workingCopy1, history.plainCopy);
-  console.moveCursor(kBelowFrameRow, 1);
-  commitWorkingCopy(fileSystem, run.board, HistoryPair::Node, history.unreadable2,
-                    run.files.workingCopy2, history.nodeCopy);
+  if (run.folderLock && !run.folderLock->stillHeld()) {
+    fail(FailureNumber::DeviceIo,
+         "locking " + run.board.lock + ": the lock file was removed or replaced meanwhile");
+  }
+  bool whole = true;
+  for (History& history : run.histories) {
+    if (history.pair != HistoryPair::Plain) console.moveCursor(kBelowFrameRow, 1);
+    commitWorkingCopy(history.unreadable, history.workingCopy);
+    whole = whole && !history.unreadable;
+  }
   // Every bulletin and history is in its folder for good before the run says so.
   closeUp(run);
-  bool whole = !history.unreadable1 && !history.unreadable2;
   showScreenText(console, whole ? kAllDone : kNotAllDone);
   console.moveCursor(kBelowFrameRow, 1);
   pauseBeforeExit(run);
@@ -54,7 +54,7 @@ void pauseBeforeExit(Run& run) {
 }
 
 void closeUp(Run& run) {
-  closeAllFiles(run.files);
+  closeAllFiles(run);
   run.platform.fileSystem.flushFolders();
   run.folderLock.reset();
 }

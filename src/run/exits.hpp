@@ -6,12 +6,13 @@
 
 namespace vandrel {
 
-// The unchanged exit: shows the reason centred on row 16 and deletes the working copies if
-// they are there; the history files and bulletins stay as they are.
+// The unchanged exit: shows the reason centred on row 16 and gives up the working copies; the
+// history files and bulletins stay as they are.
 void exitUnchanged(Run& run, std::string_view reason);
 
-// The normal end: the working copies take the place of the history files, then "All done!".
-void commitRun(Run& run);
+// The normal end: the last bulletin's status line turns white, the working copies take the place
+// of the history files, then "All done!".
+void commitRun(Run& run, std::string_view writingStatus);
 
 // Waits one second; a key press ends the wait at once.
 void pauseBeforeExit(Run& run);

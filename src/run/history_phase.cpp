@@ -10,32 +10,29 @@ namespace {
 // Reading the previous history takes the history's own route when it fails; writing the working
 // copy is a failure like any other, so a full disk never passes for an unreadable history. Stop
 // when the run ended on the way; the trap's answer GivenUp leaves the rest of this history out.
-Next copyPreviousHistory(Run& run, HistoryPair pair) {
-  run.history.beingRead = pair;
-  bool plain = pair == HistoryPair::Plain;
-  std::optional<TextReader>& opened = plain ? run.files.history1 : run.files.history2;
-  Next open = runStep(run, TrapZone::HistoryMissing, [&] {
-    opened.emplace(openPreviousHistory(run.platform.fileSystem, run.board, pair));
-  });
-  if (open != Next::GoOn) return open == Next::Stop ? Next::Stop : Next::GoOn;
-  TextReader& history = *opened;
-  TextWriter& copy = plain ? *run.files.workingCopy1 : *run.files.workingCopy2;
+Next copyPreviousHistory(Run& run, History& history) {
+  TrapSubject subject{&history, {}};
+  TextReader& previous = *history.previous;
+  TextWriter& copy = *history.workingCopy;
   double lines = 1;
   for (;;) {
     // The entries fill the working copy's buffer as they are read; writing the buffer out is a
     // step of its own, once a buffer.
     std::string_view left;  // an entry the full buffer had no room for
     bool more = false;
-    Next filled = runStep(run, TrapZone::HistoryMissing, [&] {
-      while (std::optional<std::string_view> entry =
-                 nextOlderEntry(history, run.config.numKeep, lines)) {
-        if (!copy.bufferTextLine(*entry)) {
-          left = *entry;
-          more = true;
-          return;
-        }
-      }
-    });
+    Next filled = runStep(
+        run, TrapZone::HistoryMissing,
+        [&] {
+          while (std::optional<std::string_view> entry =
+                     nextOlderEntry(previous, run.config.numKeep, lines)) {
+            if (!copy.bufferTextLine(*entry)) {
+              left = *entry;
+              more = true;
+              return;
+            }
+          }
+        },
+        subject);
     if (filled != Next::GoOn) return filled == Next::Stop ? Next::Stop : Next::GoOn;
     if (!more) return Next::GoOn;
     if (runStep(run, TrapZone::Logged, [&] { copy.writeTextLine(left); }) == Next::Stop) {
@@ -47,22 +44,43 @@ Next copyPreviousHistory(Run& run, HistoryPair pair) {
 }  // namespace
 
 Next buildWorkingCopies(Run& run) {
+  FileSystem& fileSystem = run.platform.fileSystem;
   if (runStep(run, TrapZone::Logged, [&] {
-        run.entries = formatHistoryEntries(run.caller, run.platform.clock);
-        FileSystem& fileSystem = run.platform.fileSystem;
-        // Both are made before either is written.
-        run.files.workingCopy1.emplace(
-            startWorkingCopy(fileSystem, run.board, HistoryPair::Plain, run.history.plainCopy));
-        run.files.workingCopy2.emplace(
-            startWorkingCopy(fileSystem, run.board, HistoryPair::Node, run.history.nodeCopy));
-        run.files.workingCopy1->writeTextLine(run.entries.plain);
-        run.files.workingCopy2->writeTextLine(run.entries.node);
+        HistoryEntries entries = formatHistoryEntries(run.caller, run.platform.clock);
+        run.histories[0].entry = entries.plain;
+        run.histories[1].entry = entries.node;
       }) == Next::Stop) {
     return Next::Stop;
   }
-  run.history.missing = false;
-  if (copyPreviousHistory(run, HistoryPair::Plain) == Next::Stop) return Next::Stop;
-  return copyPreviousHistory(run, HistoryPair::Node);
+  // A history that is there but cannot be read gets no working copy: it and its bulletins keep
+  // what they hold.
+  run.historyMissing = false;
+  for (History& history : run.histories) {
+    auto open = [&] {
+      history.previous.emplace(openPreviousHistory(fileSystem, run.board, history.pair));
+    };
+    if (runStep(run, TrapZone::HistoryMissing, open, TrapSubject{&history, {}}) == Next::Stop) {
+      return Next::Stop;
+    }
+  }
+  if (runStep(run, TrapZone::Logged, [&] {
+        // Both are made before either is written.
+        for (History& history : run.histories) {
+          if (!history.unreadable) {
+            history.workingCopy.emplace(startWorkingCopy(fileSystem, run.board, history.pair));
+          }
+        }
+        for (History& history : run.histories) {
+          if (history.workingCopy) history.workingCopy->writeTextLine(history.entry);
+        }
+      }) == Next::Stop) {
+    return Next::Stop;
+  }
+  for (History& history : run.histories) {
+    if (!history.previous || !history.workingCopy) continue;
+    if (copyPreviousHistory(run, history) == Next::Stop) return Next::Stop;
+  }
+  return Next::GoOn;
 }
 
 }  // namespace vandrel

@@ -1,20 +1,21 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/configuration.hpp"
 #include "console/console.hpp"
+#include "history/board_files.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
-#include "history/entries.hpp"
-#include "history/history_files.hpp"
 #include "primitives/clock.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
-#include "run/open_files.hpp"
+#include "primitives/text_file.hpp"
 
 namespace vandrel {
 
@@ -23,7 +24,7 @@ enum class TrapZone {
   ConfigurationMissing,  // "Input file not found: NAME !!"
   DropFileMissing,       // "You MUST run Vandrel from the directory where DOOR.SYS is located!"
   HistoryMissing,        // quiet for a history that is not there, else shown and logged; goes on
-  BadFileName,           // "Bad File Name:  NAME!!", the working copies deleted, nothing logged
+  BadFileName,           // "Bad File Name:  NAME!!", the working copies given up, nothing logged
   Logged,                // the error line shown and appended to the log
 };
 
@@ -33,23 +34,16 @@ struct TrappedFailure {
   FailureNumber number;
 };
 
-// What the run knows of the histories: what the history phase made and what the error trap
-// learned while it read them.
-struct HistoryState {
-  bool missing = false;  // a previous history could not be read: no repeat-caller check
-  // The history being read while the working copies are built.
-  HistoryPair beingRead = HistoryPair::Plain;
-  // A history that is there but could not be read keeps its content, and so do the bulletins
-  // built on it.
-  bool unreadable1 = false;
-  bool unreadable2 = false;
-  // The working copies this run made.
-  WorkingCopy plainCopy;
-  WorkingCopy nodeCopy;
-
-  bool unreadable(HistoryPair pair) const {
-    return pair == HistoryPair::Plain ? unreadable1 : unreadable2;
-  }
+// One of the two histories as a run handles it: its new entry, its working copy, the history
+// file being read into it and the working copy read back for a bulletin.
+struct History {
+  HistoryPair pair;
+  std::string entry;  // the caller's entry, without or with the node column
+  std::optional<TextWriter> workingCopy = {};
+  std::optional<TextReader> previous = {};
+  std::optional<TextReader> readBack = {};
+  // There but unreadable: the history keeps its content, and so do the bulletins built on it.
+  bool unreadable = false;
 };
 
 // The outside world as one run reaches it.
@@ -66,27 +60,34 @@ struct Run {
 
   Platform platform;
   std::string configFileName;
-  // The histories, their working copies, the lock and the log: in the run's own folder until
-  // the configuration has been read whole, then in the folder HISTORYDIR= names, if any.
+  // The histories, the lock and the log: in the run's own folder until the configuration has
+  // been read whole, then in the folder HISTORYDIR= names, if any.
   BoardFiles board = boardFilesIn("");
-  std::string writingStatus;
-  // The bulletin the bulletin phase is at, as the bad-file-name route names it.
-  std::string bulletinName;
-  int outputFileIndex = 0;
   Configuration config;
+  std::optional<TextReader> configFile;  // open from the start to the caller's intake
   // The drop file found in the run's folder before the screen is set up.
   std::optional<DropFile> dropFile;
   CallerRecord caller;
-  HistoryEntries entries;
-  HistoryState history;
-  OpenFiles files;
-  // A RIP bulletin's whole text, written beside its place, waiting for its scene in front.
+  // A previous history could not be read: no repeat-caller check.
+  bool historyMissing = false;
+  std::array<History, 2> histories{History{.pair = HistoryPair::Plain, .entry = {}},
+                                   History{.pair = HistoryPair::Node, .entry = {}}};
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};
   // What the error trap did, for those who watch the run.
   std::vector<TrappedFailure> trapped;
   bool fatal = false;
+
+  // The history a bulletin with or without the node column is built on.
+  History& historyFor(bool nodeColumn) { return histories[nodeColumn ? 1 : 0]; }
 };
+
+// Closes every file the run reads.
+void closeReadFiles(Run& run);
+
+// Closes every file the run reads and gives up every working copy still open, which never takes
+// its history's place; it never fails.
+void closeAllFiles(Run& run);
 
 }  // namespace vandrel

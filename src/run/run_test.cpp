@@ -82,8 +82,7 @@ TEST_F(RunSequence, CommitReplacesHistoriesAndEndsWithAllDone) {
   EXPECT_EQ(keys.waits, 1);
   EXPECT_EQ(file("KELVORIN.1"), testing::kAdaPlainEntry + "\r\n");
   EXPECT_EQ(file("KELVORIN.2"), testing::kAdaNodeEntry + "\r\n");
-  EXPECT_FALSE(exists("KELVORIN.TP1"));
-  EXPECT_FALSE(exists("KELVORIN.TP2"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_FALSE(exists("KELVORIN.ERR"));
 }
 
@@ -110,12 +109,12 @@ TEST_F(RunSequence, GeneralRouteShowsAndLogsTheErrorLine) {
   run();
   expectText(9, 1, kErrorLine62, kYellow);
   EXPECT_EQ(file("KELVORIN.ERR"), std::string("earlier line\r\n") + kErrorLine62 + "\r\n");
-  EXPECT_FALSE(exists("KELVORIN.TP1"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_FALSE(exists("B.TXT"));
   EXPECT_EQ(keys.waits, 0);
 }
 
-TEST_F(RunSequence, GeneralRouteLeavesWorkingCopiesAndHistories) {
+TEST_F(RunSequence, GeneralRouteGivesUpTheWorkingCopiesAndKeepsTheHistories) {
   writeConfig({"OUTFILE=NOWHERE/B.TXT"});
   writeCaller("Ada Lovelace");
   testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
@@ -124,19 +123,17 @@ TEST_F(RunSequence, GeneralRouteLeavesWorkingCopiesAndHistories) {
   expectText(9, 1, "Error  76  occurred at 09:05:00 on 03-07-2026!!", kYellow);
   EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
   EXPECT_EQ(file("KELVORIN.2"), "old node\r\n");
-  EXPECT_TRUE(exists("KELVORIN.TP1"));
-  EXPECT_TRUE(exists("KELVORIN.TP2"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_EQ(file("KELVORIN.ERR"), "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n");
 }
 
-TEST_F(RunSequence, PlainNodeBulletinRouteNamesTheFileAndDeletesWorkingCopies) {
+TEST_F(RunSequence, PlainNodeBulletinRouteNamesTheFileAndGivesUpTheWorkingCopies) {
   writeConfig({"OUTFILE=A.TXT", "OUTFILE=nowhere\\b.txt /NODE"});
   writeCaller("Ada Lovelace");
   testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
   run();
   expectText(18, 10, "Bad File Name:  NOWHERE\\B.TXT!!", kYellow);
-  EXPECT_FALSE(exists("KELVORIN.TP1"));
-  EXPECT_FALSE(exists("KELVORIN.TP2"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_FALSE(exists("KELVORIN.ERR"));
   EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
   EXPECT_TRUE(exists("A.TXT")) << "a bulletin written before stays";
@@ -159,12 +156,14 @@ TEST_F(RunSequence, FailedCommitKeepsTheOldHistory) {
   writeCaller("Ada Lovelace");
   testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
   testing::writeFile(folder.file("KELVORIN.2"), "old node\r\n");
-  files.rule = testing::failOn(FileOperation::MoveOver, "KELVORIN.TP1", FailureNumber::DeviceIo);
+  files.rule =
+      testing::failOn(FileOperation::Close, std::string("KELVORIN.1") + testing::kReplacementMark,
+                      FailureNumber::DeviceIo);
   run();
   expectText(23, 1, "Error  57  occurred at 09:05:00 on 03-07-2026!!", kBrightWhite);
   EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
   EXPECT_EQ(file("KELVORIN.2"), "old node\r\n");
-  EXPECT_TRUE(exists("KELVORIN.TP1"));
+  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "the working copies are given up";
   EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");
 }
 
@@ -179,7 +178,7 @@ TEST_F(RunSequence, HistoryDirHoldsTheHistoriesTheLockAndTheLog) {
   EXPECT_TRUE(exists("shared/KELVORIN.1"));
   EXPECT_TRUE(exists("shared/KELVORIN.LCK"));
   EXPECT_NE(file("B.TXT").find("Old Caller"), std::string::npos);
-  for (const char* own : {"KELVORIN.1", "KELVORIN.2", "KELVORIN.LCK", "KELVORIN.TP1"}) {
+  for (const char* own : {"KELVORIN.1", "KELVORIN.2", "KELVORIN.LCK"}) {
     EXPECT_FALSE(exists(own)) << own << " in the run's folder";
   }
 

@@ -57,7 +57,7 @@ void requireHistoryFolder(Run& run) {
 }
 
 Next readConfigurationPhase(Run& run) {
-  ConfigurationRead read = readConfiguration(*run.files.configFile, run.config);
+  ConfigurationRead read = readConfiguration(*run.configFile, run.config);
   switch (read.end) {
     case ConfigurationEnd::Complete:
       requireHistoryFolder(run);
@@ -76,13 +76,12 @@ Next readConfigurationPhase(Run& run) {
 }
 
 Next readCallerPhase(Run& run) {
-  run.outputFileIndex = 1;
   showScreenText(run.platform.console, kConfigRead);
   showScreenText(run.platform.console, kReadingCaller);
   run.folderLock = run.platform.fileSystem.lockFile(run.board.lock, run.lockWait);
   run.caller =
       readDropFile(run.platform.fileSystem, chosenDropFile(run.config, *run.dropFile), run.config);
-  closeAllFiles(run.files);  // the configuration is read
+  closeAllFiles(run);  // the configuration is read
   if (auto reason = checkCallerFilters(run.caller, run.config)) {
     exitUnchanged(run, *reason);
     return Next::Stop;
@@ -91,7 +90,7 @@ Next readCallerPhase(Run& run) {
 }
 
 Next openConfiguration(Run& run) {
-  run.files.configFile.emplace(run.platform.fileSystem.openForReading(run.configFileName));
+  run.configFile.emplace(run.platform.fileSystem.openForReading(run.configFileName));
   return Next::GoOn;
 }
 
@@ -137,7 +136,6 @@ constexpr RunStep kRunSteps[] = {
 
 void runSequence(Run& run, std::string_view commandTail) {
   run.configFileName = configFileNameFrom(commandTail);
-  run.outputFileIndex = 0;
   for (const RunStep& row : kRunSteps) {
     if (runStep(run, row.zone, [&] { return row.step(run); }) != Next::GoOn) return;
   }

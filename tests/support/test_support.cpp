@@ -162,11 +162,6 @@ std::unique_ptr<ReadableFile> FaultyFileSystem::openForReading(const std::string
   return std::make_unique<FaultyReadable>(*this, name, real_->openForReading(name));
 }
 
-std::unique_ptr<WritableFile> FaultyFileSystem::createForWriting(const std::string& name) {
-  check(FileOperation::CreateForWriting, name);
-  return std::make_unique<FaultyWritable>(*this, name, real_->createForWriting(name));
-}
-
 std::unique_ptr<WritableFile> FaultyFileSystem::openForAppending(const std::string& name) {
   check(FileOperation::OpenForAppending, name);
   return std::make_unique<FaultyWritable>(*this, name, real_->openForAppending(name));
@@ -198,11 +193,6 @@ std::unique_ptr<FileReplacement> FaultyFileSystem::startReplacing(const std::str
   check(FileOperation::StartReplacing, name);
   return std::make_unique<FaultyWritable>(*this, name + kReplacementMark,
                                           real_->startReplacing(name, inPlace));
-}
-
-void FaultyFileSystem::moveOver(const std::string& source, const std::string& target) {
-  check(FileOperation::MoveOver, source);
-  real_->moveOver(source, target);
 }
 
 FolderState FaultyFileSystem::folderOf(const std::string& name) {

@@ -66,10 +66,8 @@ inline constexpr const char* kReplacementMark = " (new)";
 struct FileOperation {
   enum Kind {
     OpenForReading,
-    CreateForWriting,
     OpenForAppending,
     Delete,
-    MoveOver,
     StartReplacing,
     Read,
     Write,
@@ -91,7 +89,6 @@ class FaultyFileSystem : public FileSystem {
   explicit FaultyFileSystem(Rule rule = {});
 
   std::unique_ptr<ReadableFile> openForReading(const std::string& name) override;
-  std::unique_ptr<WritableFile> createForWriting(const std::string& name) override;
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override;
   void deleteFile(const std::string& name) override;
   bool fileExists(const std::string& name) override;
@@ -100,7 +97,6 @@ class FaultyFileSystem : public FileSystem {
   std::optional<std::string> placeOf(const std::string& name) override;
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                   InPlace inPlace) override;
-  void moveOver(const std::string& source, const std::string& target) override;
   void flushFolders() override;
   FolderState folderOf(const std::string& name) override;
   std::string fileSystemTypeOf(const std::string& name) override;
