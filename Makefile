@@ -55,16 +55,24 @@ install: release
 	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix "$(PREFIX)" --strip
 
 # Removes every file an install with the same PREFIX and DESTDIR puts in place, as a scratch
-# install lists them, and the documentation folders it made; nothing else.
+# install lists them, and the documentation folders it made; nothing else. It names what it
+# removes, and fails when it finds nothing of an install there.
 uninstall: release
 	rm -rf build-release/uninstall-root
 	DESTDIR="$(CURDIR)/build-release/uninstall-root" cmake --install build-release \
 		--prefix "$(PREFIX)" >/dev/null
-	cd build-release/uninstall-root && find . ! -type d | sed 's|^\.||' | \
-		while read -r file; do rm -f "$(DESTDIR)$$file"; done
-	cd build-release/uninstall-root && find . -mindepth 1 -type d -path '*/doc/vandrel*' | \
-		sort -r | sed 's|^\.||' | while read -r dir; do rmdir "$(DESTDIR)$$dir" 2>/dev/null || true; done
-	rm -rf build-release/uninstall-root
+	@cd build-release/uninstall-root && removed=0 && \
+		for file in $$(find . ! -type d | sed 's|^\.||'); do \
+			if [ -e "$(DESTDIR)$$file" ] || [ -L "$(DESTDIR)$$file" ]; then \
+				rm -f "$(DESTDIR)$$file" && echo "removed $(DESTDIR)$$file" && removed=$$((removed + 1)); \
+			fi; \
+		done; \
+		find . -mindepth 1 -type d -path '*/doc/vandrel*' | sort -r | sed 's|^\.||' | \
+			while read -r dir; do rmdir "$(DESTDIR)$$dir" 2>/dev/null || true; done; \
+		cd "$(CURDIR)" && rm -rf build-release/uninstall-root; \
+		if [ "$$removed" -eq 0 ]; then \
+			echo "make uninstall: nothing of vandrel is installed at $(DESTDIR)$(PREFIX)"; exit 1; \
+		fi
 
 # A Debian package of the program and its manual page, in build-release/.
 package: release

@@ -17,6 +17,7 @@ test -f "$scratch/usr/share/man/man1/vandrel.1.gz"
 test -f "$scratch/usr/share/doc/vandrel/copyright"
 test -f "$scratch/usr/share/doc/vandrel/examples/VANDREL.CFG"
 test -f "$scratch/usr/share/doc/vandrel/README.md"
+test -f "$scratch/usr/share/doc/vandrel/docs/demo-page.png"  # the README's picture
 scripts/check-man-page.sh "$scratch/usr/share/man/man1/vandrel.1.gz"
 # Debian's own check of the package: no error and no warning.
 if command -v lintian >/dev/null; then
@@ -36,8 +37,14 @@ trap 'rm -rf "$scratch" "$staged"' EXIT
 make --no-print-directory install DESTDIR="$staged" PREFIX=/usr >/dev/null
 test -x "$staged/usr/bin/vandrel"
 test -f "$staged/usr/share/doc/vandrel/examples/VANDREL.CFG"
-make --no-print-directory uninstall DESTDIR="$staged" PREFIX=/usr >/dev/null
+said=$(make --no-print-directory uninstall DESTDIR="$staged" PREFIX=/usr)
+echo "$said" | grep -qx "removed $staged/usr/bin/vandrel" || { echo "make uninstall said: $said"; exit 1; }
 left=$(find "$staged" ! -type d)
 [ -z "$left" ] || { echo "make uninstall left: $left"; exit 1; }
 [ ! -e "$staged/usr/share/doc/vandrel" ] || { echo "make uninstall left the doc folder"; exit 1; }
+# Nothing left to remove is a failure, that says so.
+if again=$(make --no-print-directory uninstall DESTDIR="$staged" PREFIX=/usr 2>&1); then
+  echo "make uninstall found nothing and succeeded: $again"; exit 1
+fi
+echo "$again" | grep -q "nothing of vandrel is installed" || { echo "make uninstall said: $again"; exit 1; }
 echo "package $deb is lintian-clean and installs /usr/bin/vandrel, vandrel(1) and the example; make uninstall removes what make install put in place: 1 passed, 0 failed"

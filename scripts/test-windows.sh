@@ -40,13 +40,15 @@ underWine() {
   shift
   if [ "$1" = --hold ]; then hold=("$1" "$2"); shift 2; fi
   {
-    printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG=-all\n' "$WINEPREFIX"
+    # A test may ask for wine's own messages (VANDREL_WINE_DEBUG) and keep what they say
+    # (VANDREL_WINE_STDERR); else they go nowhere.
+    printf '#!/bin/sh\nexport WINEPREFIX="%s" WINEDEBUG="${VANDREL_WINE_DEBUG:--all}"\n' "$WINEPREFIX"
     printf 'code=$(mktemp) || exit 125\n'
     printf 'wine "%s"' "$windows/launch.exe"
     if [ ${#hold[@]} -gt 0 ]; then printf ' "%s"' "${hold[@]}"; fi
     printf ' "Z:$(printf %%s "$code" | tr / %s)"' "'\\\\'"
     printf ' "%s"' "$@"
-    printf ' 2>/dev/null\nstatus=$?\n'
+    printf ' 2>"${VANDREL_WINE_STDERR:-/dev/null}"\nstatus=$?\n'
     printf '[ -s "$code" ] && status=$(($(cat "$code") %% 256))\n'
     printf 'rm -f "$code"\nexit "$status"\n'
   } >"$script"

@@ -2,6 +2,7 @@
 #include "primitives/clock.hpp"
 #include "primitives/file_system.hpp"
 #include "primitives/process.hpp"
+#include "primitives/system_log.hpp"
 #include "run/command_line.hpp"
 #include "run/sequence.hpp"
 
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
   if (line.command != vandrel::Command::Run) return vandrel::answerCommand(line, *fileSystem);
   auto clock = vandrel::makeRealClock();
   auto console = vandrel::makeRealConsole(line.screen);
-  auto keyPress = vandrel::makeRealKeyPress();
-  vandrel::runProgram({*fileSystem, *clock, *console, *keyPress}, line.tail);
+  auto keyPress = vandrel::makeRealKeyPress(line.screen);
+  auto systemLog = vandrel::makeRealSystemLog();
+  vandrel::runProgram({*fileSystem, *clock, *console, *keyPress, *systemLog}, line.tail);
   return 0;
 }

@@ -1,11 +1,13 @@
 // The words a person types: --help, --version and --check through the real binary, and every
 // other word still the configuration's name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "config/switches.hpp"
@@ -21,6 +23,15 @@ namespace fs = std::filesystem;
 using testing::contains;
 using testing::crlf;
 using testing::writeFile;
+
+// What the check says of the system log on this machine.
+std::string systemLogLine() {
+  struct stat log {};
+  // Windows always has its event log.
+  bool there = testing::underWine() || (::stat("/dev/log", &log) == 0 && S_ISSOCK(log.st_mode));
+  return there ? "Each run writes its line to the system log.\n"
+               : "This machine has no system log for a run's line.\n";
+}
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -141,19 +152,136 @@ TEST_F(CommandLine, CheckOfAConfigurationWithoutFaultsNamesTheCaller) {
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   auto result = vandrel({"--check", "board.cfg"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output,
-            "BOARD.CFG\n"
-            "  no findings\n"
-            "DOOR.SYS: \"Ada Lovelace\" from \"Media, PA\", node \"2\", security level \"100\": "
-            "recorded.\n"
-            "Nothing is wrong.\n");
+  EXPECT_EQ(
+      result.output,
+      "BOARD.CFG\n"
+      "  no findings\n" +
+          std::string("DOOR.SYS: \"Ada Lovelace\" from \"Media, PA\", node \"2\" (its line 4), "
+                      "security level \"100\".\n") +
+          systemLogLine() +
+          "Nothing is wrong.\n"
+          "A run here would record the caller: \"All done!\".\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"BOARD.CFG", "DOOR.SYS", "text"}));
 
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Guest"));
   result = vandrel({"--check", "board.cfg"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(contains(result.output, "not recorded, Person marked as 'EXCLUDE'.."))
+  EXPECT_TRUE(contains(result.output,
+                       "\nA run here would change nothing: \"Output Files Unchanged..\", \"Person "
+                       "marked as 'EXCLUDE'..\".\n"))
       << result.output;
+}
+
+TEST_F(CommandLine, CheckEndsWithWhatARunHereWouldDo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> config;
+    std::function<void()> lay;  // the folder beyond the configuration and a DOOR.SYS
+    std::string verdict;
+    int exitCode;
+  };
+  std::string dropFiles = std::string(VANDREL_FIXTURES_DIR) + "/dropfiles/";
+  const Case cases[] = {
+      {"a run", {"OUTFILE=A.TXT"}, [] {}, "would record the caller: \"All done!\".", 0},
+      {"DROPFILE= names a missing file",
+       {"DROPFILE=drop/door32.sys", "OUTFILE=A.TXT"},
+       [&] { fs::remove(folder.file("DOOR.SYS")); },
+       "would fail: \"You MUST run Vandrel from the directory where DOOR.SYS is located!\" (no "
+       "DROPFILE= drop/door32.sys).",
+       1},
+      {"a repeat caller",
+       {"OUTFILE=A.TXT /NODE"},
+       [&] {
+         writeFile(folder.file("KELVORIN.1"), crlf({testing::kAdaPlainEntry}));
+         writeFile(folder.file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
+       },
+       "would change nothing: \"Output Files Unchanged..\" (the caller repeats the newest entry "
+       "of KELVORIN.2: the same first 24 characters).",
+       0},
+      {"a history folder missing",
+       {"HISTORYDIR=missing", "OUTFILE=A.TXT"},
+       [] {},
+       "would fail: \"History folder not found: missing\".",
+       1},
+      {"an unreadable history",
+       {"OUTFILE=A.TXT"},
+       [&] { fs::create_directory(folder.file("KELVORIN.1")); },
+       "would record the caller in part: \"Not all done: see KELVORIN.ERR\" (KELVORIN.1: error "
+       "75: reading " +
+           testing::shownPath(folder.file("KELVORIN.1")) + ": a folder).",
+       1},
+      {"a plain bulletin with the node column whose folder is missing",
+       {"OUTFILE=nowhere/b.txt /NODE"},
+       [] {},
+       "would stop: \"Bad File Name:  " + testing::shownName("nowhere/b.txt") +
+           "!!\" (the folder of nowhere/b.txt is not there or not writable).",
+       1},
+      {"a filtered caller",
+       {"BYPASS=100", "OUTFILE=A.TXT"},
+       [] {},
+       "would change nothing: \"Output Files Unchanged..\", \"Person's Security Level marked as "
+       "'BYPASS'..\".",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+    writeFile(folder.file("KELVORIN.CFG"), crlf(c.config));
+    writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+    c.lay();
+    auto result = vandrel({"--check"});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    std::string last =
+        result.output.substr(result.output.rfind('\n', result.output.size() - 2) + 1);
+    EXPECT_EQ(last, "A run here " + c.verdict + "\n") << result.output;
+  }
+
+  // A board whose folder is empty between calls: a drop file it wrote, given to the check, and
+  // where the node came from.
+  for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=A.TXT"}));
+  struct Given {
+    const char* sample;
+    std::string read;
+  };
+  const Given given[] = {
+      {"wwiv5-chain.txt",
+       ": \"J\xC3\xBCrgen M\xC3\xBCller\" from \"\", node \"1\" (the file names none, nor NODE=: "
+       "node 1)"},
+      {"layout-synchronet-DORINFO3.DEF", "node \"3\" (the file's name)"},
+      {"sbbs-DOOR32.SYS", "(its line 11)"},
+  };
+  for (const Given& g : given) {
+    SCOPED_TRACE(g.sample);
+    std::string sample = g.sample;
+    std::string path = folder.file("captured/" + sample.substr(sample.rfind('-') + 1));
+    writeFile(path, testing::readFile(dropFiles + sample));
+    auto result = vandrel({"--check", "--dropfile=" + path});
+    EXPECT_TRUE(contains(result.output, g.read)) << result.output;
+    EXPECT_TRUE(contains(result.output, "A run here would record the caller")) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+  }
+  EXPECT_EQ(vandrel({"--dropfile=x.sys"}).exitCode, 2) << "only with --check";
+}
+
+TEST_F(CommandLine, ARunNotesAWordThatIsNoSwitchAsTheCheckDoes) {
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  for (const char* word : {"/NDOE", "/@CODEX"}) {
+    SCOPED_TRACE(word);
+    fs::remove(folder.file("KELVORIN.ERR"));
+    writeFile(folder.file("KELVORIN.CFG"), crlf({std::string("OUTFILE=B.TXT ") + word}));
+    std::string check = vandrel({"--check"}).output;
+    std::string said = check.substr(check.find("no such switch"));
+    said = said.substr(0, said.find('\n'));
+    writeFile(folder.file("DOOR.SYS"), testing::doorSys(std::string("Caller ") + word));
+    auto run = vandrel({});
+    EXPECT_TRUE(contains(run.output, "All done!")) << run.output;
+    std::string log = testing::readFile(folder.file("KELVORIN.ERR"));
+    EXPECT_TRUE(contains(log, ": KELVORIN.CFG line 1: " + said + "\r\n")) << log;
+    EXPECT_EQ(log.rfind("Note at ", 0), 0u) << log;
+  }
+  // The run reads the line as ever: /@CODEX writes @-codes.
+  EXPECT_TRUE(contains(testing::readFile(folder.file("B.TXT")), "@0B@"));
 }
 
 // A --check of a configuration without faults: notes at most.
@@ -190,7 +318,8 @@ TEST_F(CommandLine, CheckFindsNothingWrongInTheConfigurationsThatComeWithVandrel
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   auto example = vandrel({"--check", "VANDREL.CFG"});
   expectNoFindings(example);
-  EXPECT_TRUE(contains(example.output, "recorded.\n")) << example.output;
+  EXPECT_TRUE(contains(example.output, "A run here would record the caller: \"All done!\".\n"))
+      << example.output;
 }
 
 TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
@@ -217,13 +346,19 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
        1},
       {{"OUTFILE=A.TXT /NOED"},
        "     1  no such switch: \"/NOED\" (the switches are /NODE, /@CLS, /@PAUSE, /@CODE, /ANSI, "
-       "/PIPE, /CTRLA, /HTML and /JSON)",
+       "/PIPE, /CTRLA, /HTML and /JSON): a run goes on without it",
+       1},
+      {{"OUTFILE=A.TXT /@CODEX"},
+       "     1  no such switch: \"/@CODEX\" (the switches are /NODE, /@CLS, /@PAUSE, /@CODE, "
+       "/ANSI, /PIPE, /CTRLA, /HTML and /JSON): a run takes the /@CODE in it",
        1},
       {{"OUTFILE=b.txt/NODE"},
        "     1  the switch /NODE is part of the name \"b.txt/NODE\": put a blank before it",
        1},
       {{"OUTFILE=nowhere/b.txt"}, "     1  the folder of \"nowhere/b.txt\" does not exist", 1},
-      {{"OUTFILE=A.TXT", "OUTFILE=kelvorin.2"}, "     2  Bulletin would overwrite: KELVORIN.2", 1},
+      {{"OUTFILE=A.TXT", "OUTFILE=kelvorin.2"},
+       "     2  Bulletin would overwrite: " + testing::shownName("kelvorin.2"),
+       1},
       {{"BBSNAME=" + std::string(51, 'n'), "OUTFILE=A.TXT"},
        "     1  BBSNAME= has 51 characters: the bulletins show the first 50",
        1},
@@ -254,8 +389,7 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
        "folder below its own",
        0},
       {{"OUTFILE=A.TXT", ";comment"},
-       "DOOR.SYS: \"Ada Lovelace\" from \"Media, PA\", node \"2\", security level \"100\": not "
-       "recorded: the configuration stops a run first.",
+       "A run here would stop: \"Unknown Line: ;comment\" (line 2).",
        1},
   };
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
@@ -283,13 +417,20 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
   auto noCaller = vandrel({"--check"});
   EXPECT_TRUE(
       contains(noCaller.output,
-               "No drop file in this folder (DOOR.SYS, DOOR32.SYS, CHAIN.TXT, DORINFOn.DEF, "
-               "SFDOORS.DAT or CALLINFO.BBS): no caller to check.\n"))
+               std::string("No drop file (DOOR.SYS, DOOR32.SYS, CHAIN.TXT, DORINFOn.DEF, "
+                           "SFDOORS.DAT or CALLINFO.BBS in this folder): no caller to "
+                           "check.\n") +
+                   systemLogLine() +
+                   "1 problem.\nA run here "
+                   "would fail: \"You MUST run Vandrel from the directory where DOOR.SYS is "
+                   "located!\""))
       << noCaller.output;
+  EXPECT_EQ(noCaller.exitCode, 1);
   writeFile(folder.file("DOOR.SYS"), "too short\r\n");
   auto shortDropFile = vandrel({"--check"});
   EXPECT_EQ(shortDropFile.exitCode, 1);
-  EXPECT_TRUE(contains(shortDropFile.output, "DOOR.SYS cannot be read: error 62.\n"));
+  EXPECT_TRUE(contains(shortDropFile.output,
+                       "DOOR.SYS cannot be read: error 62: DOOR.SYS has 1 line, 15 needed.\n"));
   auto missing = vandrel({"--check", "nothere.cfg"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(contains(missing.output, "Input file not found: NOTHERE.CFG !!")) << missing.output;

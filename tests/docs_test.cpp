@@ -66,6 +66,12 @@ TEST(Docs, TheManualAndTheReadmeListEverySwitchAndOption) {
     EXPECT_TRUE(testing::contains(readme, std::string(option.word)))
         << "the README does not list " << option.word;
   }
+  for (const ScreenBytesName& screen : kScreenBytesNames) {
+    std::string name(screen.name);
+    EXPECT_TRUE(testing::contains(manual, ".B " + name)) << "the manual does not list " << name;
+    EXPECT_TRUE(testing::contains(readme, "`--screen=" + name + "`"))
+        << "the README does not list --screen=" << name;
+  }
 }
 
 TEST(Docs, TheManualAndTheReadmeSayHowEveryDropFileIsRead) {

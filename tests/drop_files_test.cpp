@@ -87,8 +87,10 @@ std::string utf16(const std::string& text, bool bigEndian) {
   for (std::size_t i = 0; i < utf8.size();) {
     auto byte = static_cast<unsigned char>(utf8[i]);
     std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    std::uint32_t point = length == 1 ? byte : byte & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length; ++k) point = point << 6 | (utf8[i + k] & 0x3F);
+    std::uint32_t point = length == 1 ? byte : byte & (0x3Fu >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    }
     i += length;
     if (point >= 0x10000) {
       unit(0xD800 + ((point - 0x10000) >> 10));
@@ -173,10 +175,18 @@ TEST_F(DropFiles, AShortFileTakesTheRouteOfAShortDoorSysAndNoneTheRouteOfNoDoorS
   auto short32 = vandrel();
   EXPECT_TRUE(contains(short32.output, "Error  62  occurred")) << short32.output;
   EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")),
-            "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n");
+            "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  door32.sys has 3 lines, 11 needed\r\n");
   auto check = vandrel({"--check"});
-  EXPECT_TRUE(contains(check.output, "door32.sys (DOOR32.SYS) cannot be read: error 62."))
+  EXPECT_TRUE(contains(check.output,
+                       "door32.sys (DOOR32.SYS) cannot be read: error 62: "
+                       "door32.sys has 3 lines, 11 needed.\n"))
       << check.output;
+  EXPECT_TRUE(contains(check.output,
+                       "A run here would fail: \"Error  62  occurred\" "
+                       "(door32.sys has 3 lines, 11 needed).\n"))
+      << check.output;
+  EXPECT_EQ(check.exitCode, 1);
   fs::remove(folder.file("door32.sys"));
   auto none = vandrel();
   EXPECT_EQ(none.output, "You MUST run Vandrel from the directory where DOOR.SYS is located!\n");

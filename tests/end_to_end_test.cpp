@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
@@ -20,11 +21,22 @@ const std::string kGolden = std::string(VANDREL_SOURCE_DIR) + "/tests/golden/";
 
 class EndToEnd : public testing::BinaryTest {};
 
+// What a run that stops before it writes leaves in the log of its folder: the stop, and below it
+// what stopped it.
+std::string stopLogged(const std::string& what, const std::string& why) {
+  return "Stopped at 09:05:00 on 03-07-2026: " + what + "\r\n  " + why + "\r\n";
+}
+
 TEST_F(EndToEnd, EmptyFolderNamesTheMissingConfiguration) {
   auto result = vandrel();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "Input file not found: KELVORIN.CFG !!\n");
-  EXPECT_TRUE(folderContents(folder.path()).empty());
+  EXPECT_EQ(
+      folderContents(folder.path()),
+      (std::map<std::string, std::string>{
+          {"KELVORIN.ERR", stopLogged("Input file not found: KELVORIN.CFG !!",
+                                      "reading " + testing::shownPath(folder.file("KELVORIN.CFG")) +
+                                          ": " + testing::noSuchFile())}}));
   EXPECT_EQ(vandrel({"  my.cfg  "}).output, "Input file not found: MY.CFG !!\n");
   EXPECT_EQ(vandrel({"a", "b.cfg"}).output, "Input file not found: A B.CFG !!\n");
 }
@@ -34,7 +46,19 @@ TEST_F(EndToEnd, ConfigurationWithoutDropFile) {
   auto result = vandrel();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "You MUST run Vandrel from the directory where DOOR.SYS is located!\n");
-  EXPECT_EQ(folderContents(folder.path()).size(), 1u);
+  EXPECT_EQ(folderContents(folder.path()).size(), 2u);
+  EXPECT_EQ(testing::readFile(folder.file("KELVORIN.ERR")),
+            stopLogged("You MUST run Vandrel from the directory where DOOR.SYS is located!",
+                       "no DOOR.SYS, DOOR32.SYS, CHAIN.TXT, DORINFOn.DEF, SFDOORS.DAT or "
+                       "CALLINFO.BBS in " +
+                           testing::shownPath(folder.path())));
+  // A drop file DROPFILE= names that is not there is named on the screen too.
+  writeFile(folder.file("KELVORIN.CFG"), "DROPFILE=drop/door32.sys\r\nOUTFILE=B.TXT\r\n");
+  auto named = vandrel();
+  EXPECT_EQ(named.output,
+            "You MUST run Vandrel from the directory where DOOR.SYS is located!\n  reading " +
+                testing::shownPath(folder.file("drop/door32.sys")) + ": " + testing::noSuchPath() +
+                "\n");
 }
 
 TEST_F(EndToEnd, ConfigurationStopsWriteNothing) {
@@ -47,6 +71,9 @@ TEST_F(EndToEnd, ConfigurationStopsWriteNothing) {
       {"", "No 'OUTFILE=' specified!"},
       {"\r\nOUTFILE=B.TXT\r\n", "No 'OUTFILE=' specified!"},
       {"OUTFILE=\r\n", "No 'OUTFILE=' specified!"},
+      // Notepad's "Unicode".
+      {std::string("\xFF\xFEO\0U\0T\0F\0I\0L\0E\0=\0B\0\r\0\n\0", 24),
+       "Saved as UTF-16: save the configuration as UTF-8 or ANSI"},
       {"BBSNAME=Linux\nOUTFILE=B.TXT\n", ""},
   };
   for (const Case& c : cases) {
@@ -62,7 +89,11 @@ TEST_F(EndToEnd, ConfigurationStopsWriteNothing) {
     }
     EXPECT_EQ(result.output, "\xE2\x94\x80[ Vandrel v1.1 ]\xE2\x94\x80\nReading Config File...\n" +
                                  c.message + "\n");
-    EXPECT_EQ(folderContents(folder.path()).size(), 2u) << "nothing written";
+    EXPECT_EQ(folderContents(folder.path()).size(), 3u) << "nothing written but the log";
+    EXPECT_EQ(
+        testing::readFile(folder.file("KELVORIN.ERR"))
+            .rfind("Stopped at 09:05:00 on 03-07-2026: " + c.message + "\r\n  KELVORIN.CFG", 0),
+        0u);
   }
 }
 
@@ -76,7 +107,8 @@ TEST_F(EndToEnd, HundredListItemsFailWithNineInTheLog) {
   EXPECT_NE(result.output.find("Error  9  occurred at 09:05:00 on 03-07-2026!!"),
             std::string::npos);
   EXPECT_EQ(testing::readFile(folder.file("KELVORIN.ERR")),
-            "Error  9  occurred at 09:05:00 on 03-07-2026!!\r\n");
+            "Error  9  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  KELVORIN.CFG line 2: a 100th entry, where 99 is the most\r\n");
   EXPECT_EQ(folderContents(folder.path()).size(), 3u);
 }
 
@@ -111,7 +143,9 @@ TEST_F(EndToEnd, DropFileOfFourteenLinesChangesOnlyTheLog) {
   EXPECT_EQ(result.exitCode, 0);
   auto after = folderContents(folder.path());
   EXPECT_EQ(after.size(), 3u);
-  EXPECT_EQ(after["KELVORIN.ERR"], "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_EQ(after["KELVORIN.ERR"],
+            "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  DOOR.SYS has 14 lines, 15 needed\r\n");
 }
 
 // Each golden case: the folder before a run, and the whole folder after it, byte for byte.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -33,12 +34,16 @@ TEST_F(ErrorLog, FortyNodesFailingAtOnceEachKeepTheirLine) {
   std::vector<int> runs;
   for (int i = 0; i < 40; ++i) runs.push_back(testing::startVandrel(folder.path()));
   for (int run : runs) EXPECT_EQ(testing::waitForExit(run), 0);
+  // Each failure's two lines, the error line and what failed, stand together.
+  const std::string why = "  KELVORIN.CFG line 2: a 100th entry, where 99 is the most";
   std::string log = readFile(folder.file("KELVORIN.ERR"));
   std::vector<std::string> lines = testing::linesOf(log);
-  EXPECT_EQ(lines.size(), 40u);
-  EXPECT_EQ(log.size(), 40u * (46 + 2)) << "each line whole, with its CR LF";
-  for (const std::string& line : lines) {
-    EXPECT_TRUE(line.rfind("Error  9  occurred at ", 0) == 0 && line.size() == 46) << line;
+  ASSERT_EQ(lines.size(), 80u);
+  EXPECT_EQ(log.size(), 40u * (46 + 2 + why.size() + 2)) << "each line whole, with its CR LF";
+  for (std::size_t i = 0; i < lines.size(); i += 2) {
+    EXPECT_TRUE(lines[i].rfind("Error  9  occurred at ", 0) == 0 && lines[i].size() == 46)
+        << lines[i];
+    EXPECT_EQ(lines[i + 1], why);
   }
 }
 
@@ -67,7 +72,9 @@ TEST_F(ErrorLog, AHistoryFolderThatCannotBeReachedIsNamedAndLoggedInTheRunsFolde
     EXPECT_TRUE(contains(result.output, "Error  76  occurred")) << result.output;
     EXPECT_FALSE(contains(result.output, "Fatal")) << result.output;
     EXPECT_EQ(readFile(folder.file("node/KELVORIN.ERR")),
-              "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n");
+              "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n  HISTORYDIR= " +
+                  testing::shownPath(c.historyDir) +
+                  ": no such folder (or it cannot be reached)\r\n");
     EXPECT_FALSE(testing::pathExists(folder.file("b.txt")));
   }
 }
@@ -81,8 +88,9 @@ TEST_F(ErrorLog, ALogBesideTheHistoriesThatCannotBeWrittenGoesToTheRunsFolder) {
   auto result = testing::runBinary(folder.file("node"));
   EXPECT_TRUE(contains(result.output, "Error  62  occurred")) << result.output;
   EXPECT_FALSE(contains(result.output, "Fatal")) << result.output;
-  EXPECT_EQ(readFile(folder.file("node/KELVORIN.ERR")),
-            "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_EQ(
+      readFile(folder.file("node/KELVORIN.ERR")),
+      "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n  DOOR.SYS has 1 line, 15 needed\r\n");
 }
 
 TEST_F(ErrorLog, EachErrorOfTheSystemIsLoggedWithItsNumber) {
@@ -90,24 +98,29 @@ TEST_F(ErrorLog, EachErrorOfTheSystemIsLoggedWithItsNumber) {
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
   writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=B.TXT"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  writeFile(folder.file("KELVORIN.1"), crlf(testing::numberedCallers(3, false)));
   for (const ErrnoFailure& row : kErrnoFailures) {
     SCOPED_TRACE(std::string(row.name));
     fs::remove(folder.file("KELVORIN.ERR"));
-    // The drop file is opened twice: to see that it is there, and to read the caller, which fails.
+    // The history that is there, opened to be read, fails: it is reported, and so is the reason.
     testing::RunOptions traced;
     traced.prefix = {"strace",
                      "-o",
                      "/dev/null",
                      "-P",
-                     "DOOR.SYS",
+                     "KELVORIN.1",
                      "-e",
-                     "inject=openat:error=" + std::string(row.name) + ":when=2"};
+                     "inject=openat:error=" + std::string(row.name) + ":when=1"};
     traced.environment = {"ASAN_OPTIONS=detect_leaks=0"};
     auto result = vandrel({}, traced);
     std::string line = "Error  " + std::to_string(failureCode(row.number)) +
                        "  occurred at 09:05:00 on 03-07-2026!!";
     EXPECT_TRUE(contains(result.output, line)) << result.output;
-    EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")), line + "\r\n");
+    // Opened without following a link, a file that answers ELOOP has had a link put in its place.
+    std::string reason =
+        row.error == ELOOP ? "a link took the file's place" : std::strerror(row.error);
+    EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")),
+              line + "\r\n  reading " + folder.file("KELVORIN.1") + ": " + reason + "\r\n");
   }
 }
 

@@ -88,7 +88,8 @@ TEST_F(ExtremeInputs, TenMegabyteDropFileLinesEndThroughTheTrap) {
   EXPECT_EQ(result.exitCode, 0);
   // The name is far over its 28 characters.
   EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")),
-            "Error  5  occurred at 09:05:00 on 03-07-2026!!\r\n");
+            "Error  5  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  the caller's name has 950 characters, a history entry holds 28\r\n");
   EXPECT_FALSE(testing::pathExists(folder.file("KELVORIN.1")));
 }
 

@@ -203,7 +203,8 @@ class FaultSweep : public ::testing::Test {
     testing::FixedClock clock;
     screen = ScreenGrid();
     testing::InstantKeyPress keys;
-    return runProgram(Platform{files, clock, screen, keys}, "", std::chrono::seconds(1));
+    testing::RecordingSystemLog systemLog;
+    return runProgram(Platform{files, clock, screen, keys, systemLog}, "", std::chrono::seconds(1));
   }
 
   testing::TempFolder folder;
@@ -319,9 +320,10 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
           EXPECT_GE(now.size(), old == "(none)" ? 0 : old.size())
               << bulletin.name << " was replaced by a shorter one";
         }
-        // "All done!" only when everything is new and whole; else an error shown and logged.
-        // Until the configuration is read whole, the log is in the run's own folder.
-        std::string log = (failed == "KELVORIN.CFG" ? "" : scenario.home) + "KELVORIN.ERR";
+        // "All done!" only when everything is new and whole; else an error shown and logged, its
+        // two lines in the run's own folder until the configuration has named another.
+        std::size_t logged = lineCount(after["KELVORIN.ERR"]);
+        if (!scenario.home.empty()) logged += lineCount(after[scenario.home + "KELVORIN.ERR"]);
         if (screen.textAt(21, 36, 9) == "All done!") {
           for (const auto& [name, bytes] : expected) {
             bool ripWithoutScene = name.size() > 4 && name.substr(name.size() - 4) == ".RIP" &&
@@ -330,11 +332,9 @@ TEST_F(FaultSweep, EveryOperationOfEveryScenarioFailsInTurn) {
                 << name << " is not new after All done!";
           }
         } else if (!taken.empty() && !report.fatal) {
-          // The configuration, drop-file and bad-file-name routes show their own message only.
-          bool logs = taken[0] == TrapZone::Logged || taken[0] == TrapZone::HistoryMissing;
-          EXPECT_TRUE(!logs || lineCount(after[log]) == 1u) << "an error that was not logged";
+          EXPECT_EQ(logged, 2u) << "a failure not logged with what failed and why";
         }
-        EXPECT_LE(lineCount(after[log]), 1u);
+        EXPECT_LE(logged, 2u);
         for (const auto& [name, bytes] : after) {
           bool scratch = name.size() > 4 && name.substr(name.size() - 4) == ".TMP";
           // A scratch file whose own deletion failed stays; the next run overwrites it.

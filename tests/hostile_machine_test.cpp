@@ -213,7 +213,11 @@ TEST_F(HostileMachine, AHistoryThatIsThereButCannotBeReadKeepsItselfAndItsBullet
     EXPECT_TRUE(contains(result.output, error)) << result.output;
     EXPECT_TRUE(contains(result.output, "Not all done: see KELVORIN.ERR")) << result.output;
     EXPECT_FALSE(contains(result.output, "All done!"));
-    EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")), error + "\r\n");
+    EXPECT_EQ(
+        readFile(folder.file("KELVORIN.ERR"))
+            .rfind(error + "\r\n  reading " + testing::shownPath(folder.file("KELVORIN.1")) + ": ",
+                   0),
+        0u);
     EXPECT_EQ(readFile(folder.file("PLAIN.TXT")), "old plain\r\n");
     EXPECT_EQ(fs::symlink_status(folder.file("KELVORIN.1")).type() == fs::file_type::regular, false)
         << "the unreadable history is never replaced";
@@ -250,11 +254,16 @@ TEST_F(HostileMachine, FilesThatAreNotFilesEndTheRunAtOnce) {
   ::mkfifo(folder.file("FIFO.CFG").c_str(), 0644);
   EXPECT_EQ(vandrel(folder.path(), {"FIFO.CFG"}).output, "Input file not found: FIFO.CFG !!\n");
   EXPECT_EQ(vandrel(folder.path(), {"/dev/zero"}).output, "Input file not found: /DEV/ZERO !!\n");
+  EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")),
+                       "Input file not found: /DEV/ZERO !!\r\n  reading /dev/zero: not a plain "
+                       "file\r\n"));
+  fs::remove(folder.file("KELVORIN.ERR"));
 
   ::mkfifo(folder.file("MORVETH.RIP").c_str(), 0644);
   auto scene = vandrel(folder.path());
   EXPECT_TRUE(contains(scene.output, "Error  75  occurred")) << scene.output;
-  EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")), kLogged75);
+  EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")),
+            kLogged75 + "  reading " + folder.file("MORVETH.RIP") + ": not a plain file\r\n");
 
   fs::remove(folder.file("DOOR.SYS"));
   ::mkfifo(folder.file("DOOR.SYS").c_str(), 0644);
@@ -292,16 +301,16 @@ TEST_F(HostileMachine, ABulletinNamedLikeOneOfTheRunsOwnFilesIsRefusedBeforeAnyt
     lay(folder.path(), {"OUTFILE=B.TXT", std::string("OUTFILE=") + name}, 5);
     auto before = testing::folderContents(folder.path());
     auto result = vandrel(folder.path());
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_TRUE(contains(result.output, "Bulletin would overwrite: " + upper)) << result.output;
+    EXPECT_TRUE(contains(result.output, "Bulletin would overwrite: " + testing::shownName(name)))
+        << result.output;
     EXPECT_TRUE(contains(result.output, "Error  64  occurred")) << result.output;
     auto after = testing::folderContents(folder.path());
     std::string log = after["KELVORIN.ERR"];
     after.erase("KELVORIN.ERR");
     before.erase("KELVORIN.ERR");
     EXPECT_EQ(after, before) << "nothing but the log is written";
-    EXPECT_EQ(log, "Error  64  occurred at 09:05:00 on 03-07-2026!!\r\n");
+    EXPECT_EQ(log, "Error  64  occurred at 09:05:00 on 03-07-2026!!\r\n  KELVORIN.CFG line 2: " +
+                       std::string(name) + " is one of Vandrel's own files\r\n");
   }
 }
 
@@ -314,7 +323,11 @@ TEST_F(HostileMachine, ANumKeepThatReadsAsNoNumberStopsTheRunBeforeItWrites) {
     auto result = vandrel(folder.path());
     EXPECT_TRUE(contains(result.output, std::string("Unknown Line: NUMKEEP=") + value))
         << result.output;
-    EXPECT_EQ(testing::folderContents(folder.path()), before);
+    auto after = testing::folderContents(folder.path());
+    EXPECT_EQ(after["KELVORIN.ERR"], "Stopped at 09:05:00 on 03-07-2026: Unknown Line: NUMKEEP=" +
+                                         std::string(value) + "\r\n  KELVORIN.CFG line 1\r\n");
+    after.erase("KELVORIN.ERR");
+    EXPECT_EQ(after, before) << "nothing but the log is written";
   }
   for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
   lay(folder.path(), {"NUMKEEP=0", "OUTFILE=B.TXT"}, 15);

@@ -151,13 +151,15 @@ TEST_F(ProcessSafety, ARunThatCannotHaveTheLockEndsWithSeventyFive) {
   testing::FixedClock clock;
   ScreenGrid screen;
   testing::InstantKeyPress keys;
-  RunReport report =
-      runProgram(Platform{files, clock, screen, keys}, "", std::chrono::milliseconds(200));
+  testing::RecordingSystemLog systemLog;
+  RunReport report = runProgram(Platform{files, clock, screen, keys, systemLog}, "",
+                                std::chrono::milliseconds(200));
   ::close(held);
   ASSERT_EQ(report.trapped.size(), 1u);
   EXPECT_EQ(report.trapped[0].number, FailureNumber::PathFileAccess);
   EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")),
-            "Error  75  occurred at 09:05:00 on 03-07-2026!!\r\n");
+            "Error  75  occurred at 09:05:00 on 03-07-2026!!\r\n  locking " +
+                folder.file("KELVORIN.LCK") + ": another run held it too long\r\n");
   EXPECT_EQ(readFile(folder.file("KELVORIN.1")), oldPlain);
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
 }

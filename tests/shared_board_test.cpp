@@ -300,13 +300,16 @@ TEST_F(BoardFiles, ADeviceBulletinIsWrittenInPlaceAndStaysADevice) {
   EXPECT_TRUE(contains(readFile(folder.file("B.TXT")), "Ada Lovelace"));
 }
 
-TEST_F(BoardFiles, AFolderInABulletinsPlaceIsRefusedBeforeItsStatusLine) {
+TEST_F(BoardFiles, AFolderInABulletinsPlaceIsRefusedAndNamed) {
   lay({"OUTFILE=A.TXT", "OUTFILE=B.TXT"});
   fs::create_directory(folder.file("B.TXT"));
   auto result = vandrel();
   EXPECT_TRUE(contains(result.output, "Writing File A.TXT")) << result.output;
-  EXPECT_FALSE(contains(result.output, "Writing File B.TXT")) << result.output;
-  EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
+  // The screen names the bulletin that failed, and the log says why.
+  EXPECT_TRUE(contains(result.output, "Writing File B.TXT\nError  75  occurred")) << result.output;
+  EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")),
+                       "  writing " + testing::shownPath(folder.file("B.TXT")) + ": a folder\r\n"));
+  EXPECT_FALSE(testing::pathExists(folder.file("A.TXT"))) << "no bulletin but all of them";
   EXPECT_EQ(readFile(folder.file("KELVORIN.1")), crlf(testing::numberedCallers(5, false)));
   EXPECT_TRUE(fs::is_directory(folder.file("B.TXT")));
 }

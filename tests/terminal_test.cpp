@@ -436,5 +436,23 @@ TEST_F(Terminal, EachScreenFormReachesTheTerminalAsItsBytesInWholeCharacters) {
   }
 }
 
+TEST_F(Terminal, AQuietRunShowsNothingAndWaitsForNoKey) {
+  VANDREL_SKIP_UNDER_WINE("its own terminal");
+  testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  // The terminal is the run's standard input: only the option keeps it from the pause.
+  start(std::string(VANDREL_BINARY) + " --screen=none; echo ended $?; sleep 30");
+  std::string pane = waitFor("ended");
+  EXPECT_EQ(pane.substr(0, pane.find_last_not_of('\n') + 1), "ended 0") << pane;
+  EXPECT_TRUE(testing::contains(testing::readFile(folder.file("B.TXT")), "Ada Lovelace"));
+  // Piped, too, the run writes no byte, and what went wrong still reaches KELVORIN.ERR.
+  testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=nowhere/B.TXT\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Grace Hopper"));
+  auto result = testing::runBinary(folder.path(), {"--screen=none"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(testing::contains(testing::readFile(folder.file("KELVORIN.ERR")), "nowhere"));
+}
+
 }  // namespace
 }  // namespace vandrel

@@ -45,7 +45,8 @@ class RipScene : public RunTest {
       testing::writeFile(other.file("KELVORIN.CFG"),
                          crlf({"BBSNAME=" + bbsName, "OUTFILE=PLAIN.TXT " + switches}));
       testing::writeFile(other.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
-      runProgram(Platform{*fileSystem, fixedClock, grid, keyPress}, "");
+      testing::RecordingSystemLog systemLog;
+      runProgram(Platform{*fileSystem, fixedClock, grid, keyPress, systemLog}, "");
       bulletin = testing::readFile(other.file("PLAIN.TXT"));
     }
     std::string bulletin;
@@ -169,8 +170,10 @@ TEST_F(RipScene, SceneFileFailureTakesTheGeneralRouteEvenForAPlainNodeBulletin) 
   files.rule = testing::failOn(FileOperation::OpenForReading, "MORVETH.RIP",
                                FailureNumber::PermissionDenied);
   runRip("Test BBS", {"B.RIP /NODE"});
-  EXPECT_EQ(file("KELVORIN.ERR"), "Error  70  occurred at 09:05:00 on 03-07-2026!!\r\n");
-  EXPECT_EQ(file("B.RIP"), textBulletin("Test BBS", "/NODE"));
+  EXPECT_EQ(file("KELVORIN.ERR"),
+            "Error  70  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  opening MORVETH.RIP: a failure the test made\r\n");
+  EXPECT_FALSE(exists("B.RIP"));
   EXPECT_FALSE(exists("KELVORIN.1")) << "no commit";
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "the working copies are given up";
 }

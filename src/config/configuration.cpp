@@ -24,6 +24,7 @@ enum class Key {
   DropFile,
   CallerName,
   Node,
+  SystemLog,
 };
 
 struct KeyPrefix {
@@ -38,7 +39,7 @@ constexpr KeyPrefix kKeys[] = {
     {"EXCLUDE=", Key::Exclude, true},   {"BYPASS=", Key::Bypass, true},
     {"OUTFILE=", Key::OutFile, true},   {"HISTORYDIR=", Key::HistoryDir, true},
     {"DROPFILE=", Key::DropFile, true}, {"CALLERNAME=", Key::CallerName, true},
-    {"NODE=", Key::Node, true},
+    {"NODE=", Key::Node, true},         {"SYSLOG=", Key::SystemLog, true},
 };
 
 constexpr std::size_t kBbsNameLength = 50;
@@ -93,12 +94,13 @@ struct Reading {
   Configuration& config;
   ConfigurationRead& read;
   bool check;
+  std::string_view file;
   bool valid = true;  // every line so far is valid UTF-8
   bool beyondAscii = false;
   bool tabs = false;
   int bbsNameLine = 0;
 
-  NoteSink notes(int line) { return NoteSink{check ? &read : nullptr, line}; }
+  NoteSink notes(int line) { return NoteSink{&read, line, file}; }
 };
 
 // Takes one line into the configuration; false when a run cannot take it.
@@ -126,7 +128,7 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       parseExcludeLine(line, config, notes);
       break;
     case Key::Bypass:
-      parseBypassLine(line, config);
+      parseBypassLine(line, config, notes);
       break;
     case Key::OutFile: {
       int before = config.outputFileCount;
@@ -158,6 +160,15 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
     case Key::Node:
       config.node = trimSpaces(line.substr(key.prefix.size()));
       break;
+    case Key::SystemLog: {
+      std::string value = upperAscii(trimSpaces(line.substr(key.prefix.size())));
+      if (value != "YES" && value != "NO") {
+        notes.add(NoteKind::UnknownSystemLog, line.substr(key.prefix.size()));
+        return false;
+      }
+      config.systemLog = value == "YES";
+      break;
+    }
     case Key::HistoryDir:
       // A folder name as written, case and all; empty keeps the run's own folder.
       config.historyDir = trimSpaces(line.substr(key.prefix.size()));
@@ -228,6 +239,11 @@ void finish(Reading& reading) {
 
 }  // namespace
 
+void NoteSink::fail(FailureNumber number, std::string_view why) const {
+  vandrel::fail(number, (file.empty() ? std::string("the configuration") : std::string(file)) +
+                            " line " + std::to_string(line) + ": " + std::string(why));
+}
+
 void NoteSink::add(NoteKind kind, std::string subject, std::string other) const {
   if (read == nullptr) return;
   if (read->notes.size() >= kNoteLimit) {
@@ -237,15 +253,22 @@ void NoteSink::add(NoteKind kind, std::string subject, std::string other) const 
   read->notes.push_back(ConfigurationNote{line, kind, std::move(subject), std::move(other)});
 }
 
-ConfigurationRead readConfiguration(TextReader& file, Configuration& config, ReadMode mode) {
+ConfigurationRead readConfiguration(TextReader& file, Configuration& config, ReadMode mode,
+                                    std::string_view name) {
   ConfigurationRead read;
-  Reading reading{config, read, mode == ReadMode::Check};
+  Reading reading{config, read, mode == ReadMode::Check, name};
   int number = 0;
   bool blankLine = false;
   while (!file.atEndOfFile()) {
     bool cut = false;
     std::string_view raw = file.nextLine(kLineLimit, cut);
     ++number;
+    if (number == 1 && beginsWithUtf16Mark(raw)) {
+      // Notepad's "Unicode": not one line of it reads as a line of a configuration.
+      reading.notes(0).add(NoteKind::Utf16File);
+      read.end = ConfigurationEnd::Utf16;
+      return read;
+    }
     if (number == 1 && raw.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
       reading.notes(1).add(NoteKind::ByteOrderMark);
       raw.remove_prefix(kByteOrderMark.size());
@@ -261,6 +284,7 @@ ConfigurationRead readConfiguration(TextReader& file, Configuration& config, Rea
     if (!applyLine(line, cut, reading, number) && !reading.check) {
       read.end = ConfigurationEnd::UnknownLine;
       read.stopLine = line;
+      read.stopLineNumber = number;
       return read;
     }
   }

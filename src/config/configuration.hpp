@@ -3,9 +3,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/switches.hpp"
+#include "primitives/failure.hpp"
 #include "primitives/text_file.hpp"
 
 namespace vandrel {
@@ -32,6 +34,11 @@ struct OutputFileEntry {
 
   // Whether the bulletin is coded: written in a language rather than as plain text.
   bool codeFlag() const { return language.has_value(); }
+  // The name as the screen and the log show it: as the configuration spells it where names take
+  // their case (Linux), else in capitals, as DOS shows it.
+  const std::string& shownName(bool namesTakeTheirCase) const {
+    return namesTakeTheirCase && !writtenName.empty() ? writtenName : fileName;
+  }
 };
 
 // Which of a caller's names a bulletin lists, where the drop file holds both.
@@ -54,6 +61,8 @@ struct Configuration {
   CallerName callerName = CallerName::Real;
   // The node where the drop file has none.
   std::string node;
+  // Whether a run writes its line to the system's own log (SYSLOG=NO turns it off).
+  bool systemLog = true;
 };
 
 // What the reader noticed in a line, for the configuration check to tell. Where a note is about a
@@ -69,17 +78,20 @@ enum class NoteKind {
   TooManyEntries,      // a 100th entry of a table: a run fails with 9
   UnknownDropFile,     // a DROPFILE= whose name no drop-file format has: the name; a run stops
   UnknownCallerName,   // a CALLERNAME= neither REAL nor HANDLE: the value; a run stops there
+  UnknownSystemLog,    // a SYSLOG= neither YES nor NO: the value; a run stops there
+  Utf16File,           // a file saved as UTF-16, which no line of can be read; a run stops
   BbsNameCut,          // a BBSNAME= over 50 characters: its length
   NumKeepCut,          // a NUMKEEP= over 10 characters: the value
   NameCut,             // an OUTFILE= name over 80 characters with no blank after it: the name
   EmptyName,           // an OUTFILE= whose value begins with a blank
-  NoSuchSwitch,        // a word after the name that is no switch: the word
+  NoSuchSwitch,        // a word after the name that is no switch: the word, a switch it holds
   SwitchInName,        // a switch inside the name, with a blank after it: the switch, the name
   SwitchGluedToName,   // a switch inside the name, with no blank anywhere: the switch, the name
   TwoLanguages,        // a second colour language: the one that counts, the one that does not
   ListItemBlank,       // an EXCLUDE= entry that begins or ends with a blank: the entry
   BlankLineFirst,      // a blank line ends the configuration before any OUTFILE=
   NoOutputFile,        // the configuration ends before any OUTFILE=
+  Count,
 };
 
 struct ConfigurationNote {
@@ -94,6 +106,7 @@ enum class ConfigurationEnd {
   Complete,      // at least one bulletin is configured
   NoOutputFile,  // the configuration ended before any OUTFILE line with a value
   UnknownLine,   // a line a run cannot take; the line is handed back
+  Utf16,         // the file is UTF-16 (Notepad's "Unicode"), which is read as no configuration
 };
 
 // Whether the reader stops at the first line a run cannot take, as a run does, or reads on to the
@@ -106,6 +119,7 @@ inline constexpr std::size_t kNoteLimit = 100;
 struct ConfigurationRead {
   ConfigurationEnd end = ConfigurationEnd::Complete;
   std::string stopLine;    // the line a run stops at, trimmed
+  int stopLineNumber = 0;  // and where it stands
   int historyDirLine = 0;  // where the HISTORYDIR= that counts stands
   std::vector<ConfigurationNote> notes;
   int notesLeftOut = 0;
@@ -115,16 +129,20 @@ struct ConfigurationRead {
 // config: a byte-order mark at its start is skipped, spaces and tabs at both ends of a line do not
 // count, and a file that is valid UTF-8 beyond ASCII has its texts (BBSNAME=, EXCLUDE=, BYPASS=)
 // turned into code page 437, while names (OUTFILE=, HISTORYDIR=) reach the file system as written.
-// A 100th table entry fails with 9 in a run; the check notes it and reads on.
+// A 100th table entry fails with 9 in a run, naming the file by name; the check notes it and reads
+// on. The notes of the lines read are kept either way.
 // REQUIRES: config is freshly made.
 ConfigurationRead readConfiguration(TextReader& file, Configuration& config,
-                                    ReadMode mode = ReadMode::Run);
+                                    ReadMode mode = ReadMode::Run, std::string_view name = {});
 
 // Where a reader of a configuration notes what it noticed in one line.
 struct NoteSink {
   ConfigurationRead* read = nullptr;  // nothing: the notes go nowhere
   int line = 0;
+  std::string_view file;  // the configuration's name, for what a failure says
   void add(NoteKind kind, std::string subject = {}, std::string other = {}) const;
+  // Fails with number, saying which line of which file and why.
+  [[noreturn]] void fail(FailureNumber number, std::string_view why) const;
 };
 
 }  // namespace vandrel

@@ -25,6 +25,10 @@ std::string shownName(const DropFileFormat& format) {
   return name;
 }
 
+std::string dropFileNames() {
+  return listOf(kDropFileFormats, shownName, ", ", " or ");
+}
+
 const DropFileFormat* formatOf(std::string_view name) {
   std::string_view base = baseNameOf(name);
   for (const DropFileFormat& format : kDropFileFormats) {

@@ -36,6 +36,9 @@ const DropFileFormat* formatOf(std::string_view name);
 // The format's name as the help and the check show it: DORINFOn.DEF for DORINFO?.DEF.
 std::string shownName(const DropFileFormat& format);
 
+// The formats' names as a list: "DOOR.SYS, DOOR32.SYS, ... or CALLINFO.BBS".
+std::string dropFileNames();
+
 // Whether the name fits the format's name: its "?" stands for one or two characters, the node.
 bool fitsFormat(std::string_view name, const DropFileFormat& format);
 

@@ -8,8 +8,10 @@ namespace vandrel {
 namespace {
 
 template <typename Slot>
-Slot& slotAt(std::array<Slot, kTableSlots>& table, int slot) {
-  if (slot < 1 || slot >= kTableSlots) fail(FailureNumber::IndexOutOfRange);
+Slot& slotAt(std::array<Slot, kTableSlots>& table, int slot, const NoteSink& notes) {
+  if (slot < 1 || slot >= kTableSlots) {
+    notes.fail(FailureNumber::IndexOutOfRange, "a 100th entry, where 99 is the most");
+  }
   return table[static_cast<std::size_t>(slot)];
 }
 
@@ -21,7 +23,7 @@ void parseExcludeLine(std::string_view line, Configuration& config, const NoteSi
     config.excludeCount = 0;
     return;
   }
-  int count = splitList(line, 9, config.excludeNames);
+  int count = splitList(line, 9, config.excludeNames, notes);
   for (int k = 1; k <= count; ++k) {
     std::string& item = config.excludeNames[static_cast<std::size_t>(k)];
     // Noted as written: the blanks belong to the name.
@@ -33,25 +35,25 @@ void parseExcludeLine(std::string_view line, Configuration& config, const NoteSi
   config.excludeCount = count;
 }
 
-void parseBypassLine(std::string_view line, Configuration& config) {
+void parseBypassLine(std::string_view line, Configuration& config, const NoteSink& notes) {
   if (line == "BYPASS=" || line == "BYPASS=NONE" || line == "BYPASS=NO") {
     config.bypassCount = 0;
     return;
   }
-  config.bypassCount = splitList(line, 8, config.bypassLevels);
+  config.bypassCount = splitList(line, 8, config.bypassLevels, notes);
 }
 
-int splitList(std::string_view line, std::size_t start,
-              std::array<std::string, kTableSlots>& table) {
+int splitList(std::string_view line, std::size_t start, std::array<std::string, kTableSlots>& table,
+              const NoteSink& notes) {
   int slot = 1;
   std::size_t at = start;
   for (;;) {
     std::size_t comma = findText(at, line, ",");
     if (comma == 0) {
-      slotAt(table, slot) = charactersFrom(line, at, line.size());
+      slotAt(table, slot, notes) = charactersFrom(line, at, line.size());
       return slot;
     }
-    slotAt(table, slot) = charactersFrom(line, at, comma - at);
+    slotAt(table, slot, notes) = charactersFrom(line, at, comma - at);
     at = comma + 1;
     if (at > line.size()) return slot;  // nothing after the last comma
     ++slot;
@@ -74,7 +76,13 @@ void noteUnknownSwitches(std::string_view rest, const NoteSink& notes) {
       std::string_view piece =
           word.substr(from, next == std::string_view::npos ? word.npos : next - from);
       from = next == std::string_view::npos ? word.size() : next;
-      if (!findSwitch(piece)) notes.add(NoteKind::NoSuchSwitch, std::string(piece));
+      if (findSwitch(piece)) continue;
+      // The switch a run finds inside it all the same (/@CODE in /@CODEX).
+      std::string counted;
+      for (const OutFileSwitch& known : kOutFileSwitches) {
+        if (piece.find(known.word) != std::string_view::npos) counted = known.word;
+      }
+      notes.add(NoteKind::NoSuchSwitch, std::string(piece), counted);
     }
   }
 }
@@ -84,7 +92,7 @@ void noteUnknownSwitches(std::string_view rest, const NoteSink& notes) {
 void parseOutputFileLine(std::string_view line, Configuration& config, const NoteSink& notes) {
   std::string upper = upperAscii(line);
   if (upper == "OUTFILE=") return;
-  OutputFileEntry& entry = slotAt(config.outputFiles, config.outputFileCount + 1);
+  OutputFileEntry& entry = slotAt(config.outputFiles, config.outputFileCount + 1, notes);
   ++config.outputFileCount;
   // The name ends at the first blank; a tab counts as one.
   std::size_t blank = upper.find_first_of(" \t", 8);

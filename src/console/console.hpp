@@ -35,13 +35,32 @@ class KeyPress {
   virtual bool waitForKey(std::chrono::milliseconds limit) = 0;
 };
 
+// A console that shows nothing: a quiet run's.
+class QuietConsole : public Console {
+ public:
+  void clearScreen() override {}
+  void setColour(int, int) override {}
+  void moveCursor(int, int) override {}
+  void printText(std::string_view) override {}
+  void printLine(std::string_view) override {}
+  void printFrame(std::string_view) override {}
+  void endScreen() override {}
+};
+
+// A pause that ends at once: a quiet run's, whose caller sees nothing to read.
+class NoPause : public KeyPress {
+ public:
+  bool waitForKey(std::chrono::milliseconds) override { return false; }
+};
+
 // The console on standard output: a terminal gets escape sequences, anything else plain lines,
-// in the bytes chosen, or those the locale reads.
+// in the bytes chosen, or those the locale reads; nothing at all for a quiet run.
 std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes = ScreenBytes::FromLocale);
 
 // The bytes the locale's terminal reads: UTF-8, code page 437 (IBM437) or ASCII.
 ScreenBytes localeScreenBytes();
-// Key presses from standard input: a terminal's keys, or any byte of redirected input.
-std::unique_ptr<KeyPress> makeRealKeyPress();
+// Key presses from standard input: a terminal's keys, or any byte of redirected input; none for
+// a quiet run, whose pause ends at once.
+std::unique_ptr<KeyPress> makeRealKeyPress(ScreenBytes bytes = ScreenBytes::FromLocale);
 
 }  // namespace vandrel

@@ -121,6 +121,7 @@ ScreenBytes localeScreenBytes() {
 }
 
 std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
+  if (bytes == ScreenBytes::None) return std::make_unique<QuietConsole>();
   // Output nobody reads any more (a node whose caller hung up, a closed pipe) is dropped; the
   // run goes on.
   std::signal(SIGPIPE, SIG_IGN);
@@ -139,7 +140,8 @@ std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
   return std::make_unique<PlainConsole>(stdout, bytes);
 }
 
-std::unique_ptr<KeyPress> makeRealKeyPress() {
+std::unique_ptr<KeyPress> makeRealKeyPress(ScreenBytes bytes) {
+  if (bytes == ScreenBytes::None) return std::make_unique<NoPause>();
   return std::make_unique<PosixKeyPress>();
 }
 

@@ -110,6 +110,7 @@ ScreenBytes localeScreenBytes() {
 }
 
 std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
+  if (bytes == ScreenBytes::None) return std::make_unique<QuietConsole>();
   if (bytes == ScreenBytes::FromLocale) bytes = localeScreenBytes();
   // Each piece the console hands over ends between two characters and goes out in one write: a
   // buffer of the C library's would cut it at its own size, inside a character, which a board
@@ -130,7 +131,8 @@ std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
   return std::make_unique<PlainConsole>(stdout, bytes);
 }
 
-std::unique_ptr<KeyPress> makeRealKeyPress() {
+std::unique_ptr<KeyPress> makeRealKeyPress(ScreenBytes bytes) {
+  if (bytes == ScreenBytes::None) return std::make_unique<NoPause>();
   return std::make_unique<WindowsKeyPress>();
 }
 

@@ -14,6 +14,8 @@ std::string spelled(unsigned char byte, ScreenBytes bytes) {
       return std::string(1, isControlByte(static_cast<char>(byte)) ? '?' : static_cast<char>(byte));
     case ScreenBytes::Ascii:
       return std::string(1, cp437Ascii(byte));
+    case ScreenBytes::None:
+      break;
   }
   return {};
 }

@@ -12,6 +12,7 @@ enum class ScreenBytes {
   Cp437,
   Utf8,
   Ascii,
+  None,  // nothing at all, and no final pause: a run whose board shows its output to a caller
 };
 
 // How a code page 437 byte of the screen is written: its glyph in UTF-8 (control bytes

@@ -66,4 +66,11 @@ std::string ScreenGrid::textAt(int row, int column, std::size_t length) const {
   return text;
 }
 
+bool ScreenGrid::contains(std::string_view text) const {
+  for (int row = 1; row <= kRows; ++row) {
+    if (rowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace vandrel

@@ -33,6 +33,8 @@ class ScreenGrid : public Console {
   // The characters of one row, or of columns from to to of it.
   std::string rowText(int row) const;
   std::string textAt(int row, int column, std::size_t length) const;
+  // Whether some row shows the text.
+  bool contains(std::string_view text) const;
   Cursor cursor() const { return cursor_; }
   // The run gave the terminal back: endScreen was called.
   bool ended() const { return ended_; }

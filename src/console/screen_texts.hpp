@@ -27,6 +27,9 @@ inline constexpr ScreenText kReadingConfig{4, 29, kYellow, "Reading Config File.
 inline constexpr ScreenText kConfigRead{4, 29, kBrightWhite, "Reading Config File..."};
 inline constexpr ScreenText kNoOutputFile{20, 10, kBlinkingRed, "No 'OUTFILE=' specified!"};
 inline constexpr ScreenText kUnknownLine{20, 10, kBlinkingRed, "Unknown Line: "};
+// A configuration saved as UTF-16 (Notepad's "Unicode"), which holds no line a run can read.
+inline constexpr ScreenText kUtf16Configuration{
+    20, 10, kBlinkingRed, "Saved as UTF-16: save the configuration as UTF-8 or ANSI"};
 // A bulletin that would overwrite one of the run's own files; the run ends before it writes.
 inline constexpr ScreenText kOwnFileName{20, 10, kBlinkingRed, "Bulletin would overwrite: "};
 // The folder HISTORYDIR= names is not there, or is no folder, or cannot be written; the run ends

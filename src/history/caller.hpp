@@ -8,13 +8,23 @@
 
 namespace vandrel {
 
-// The current caller: four lines of the drop file, each taken whole, in code page 437 (a line
-// written in UTF-8 is read into it).
+// Where the caller's node came from.
+enum class NodeSource {
+  DropFile,  // its line in the drop file
+  FileName,  // the drop file's name (DORINFO3.DEF)
+  NodeKey,   // NODE=, for a drop file that names none
+  Default,   // neither: node 1
+};
+
+// The current caller: lines of the drop file, each taken whole, in code page 437 (a line written
+// in UTF-8 is read into it). Which line each is depends on the drop file's format
+// (config/drop_file_formats.hpp): in DOOR.SYS lines 4, 10, 11 and 15.
 struct CallerRecord {
-  std::string node;           // line 4
-  std::string userName;       // line 10
-  std::string callingFrom;    // line 11
-  std::string securityLevel;  // line 15
+  std::string node;
+  std::string userName;
+  std::string callingFrom;
+  std::string securityLevel;
+  NodeSource nodeSource = NodeSource::DropFile;
 };
 
 inline constexpr std::string_view kNoNameReason = "DOOR.SYS shows a caller with no name..";

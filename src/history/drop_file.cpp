@@ -75,14 +75,13 @@ std::string dropFileText(const DropFile& dropFile) {
   return dropFile.name + " (" + shownName(*dropFile.format) + ")";
 }
 
-std::string dropFileNames() {
-  return listOf(kDropFileFormats, shownName, ", ", " or ");
+TextReader openDropFile(FileSystem& fileSystem, const DropFile& dropFile) {
+  return TextReader(readingUtf16AsUtf8(fileSystem.openForReading(dropFile.name)));
 }
 
 CallerRecord readDropFile(FileSystem& fileSystem, const DropFile& dropFile,
                           const Configuration& config) {
-  // Windows PowerShell writes text as UTF-16.
-  TextReader file(readingUtf16AsUtf8(fileSystem.openForReading(dropFile.name)));
+  TextReader file = openDropFile(fileSystem, dropFile);
   return readCallerLines(file, dropFile, config);
 }
 
@@ -99,7 +98,12 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
   std::string name, second, other, node;
   CallerRecord caller;
   for (int number = 1; number <= last; ++number) {
-    if (number > format.lines && file.atEndOfFile()) break;
+    if (file.atEndOfFile()) {
+      if (number > format.lines) break;
+      fail(FailureNumber::ReadPastEnd, dropFile.name + " has " + std::to_string(number - 1) +
+                                           (number == 2 ? " line, " : " lines, ") +
+                                           std::to_string(format.lines) + " needed");
+    }
     // A view into the reader's buffer, which the reader wipes: a password is never copied. No
     // field is longer than a history entry can carry; the rest of a longer line is read past.
     bool cut = false;
@@ -125,6 +129,9 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
       named = nodeOfName(baseNameOf(dropFile.name), format.name);
     }
     caller.node = named ? *named : !config.node.empty() ? config.node : "1";
+    caller.nodeSource = named                  ? NodeSource::FileName
+                        : !config.node.empty() ? NodeSource::NodeKey
+                                               : NodeSource::Default;
   }
   return caller;
 }

@@ -37,8 +37,9 @@ DropFile chosenDropFile(const Configuration& config, const DropFile& found);
 // The drop file as the check and the help name it: its name, and its format where that differs.
 std::string dropFileText(const DropFile& dropFile);
 
-// The formats' names as a list: "DOOR.SYS, DOOR32.SYS, ... or CALLINFO.BBS".
-std::string dropFileNames();
+// Opens the drop file for reading its caller: one saved as UTF-16 (Windows PowerShell writes text
+// so) is read as its text.
+TextReader openDropFile(FileSystem& fileSystem, const DropFile& dropFile);
 
 // Reads the caller from the drop file and closes it again: the handle or the real name as
 // CALLERNAME= chooses (where the format has both; a blank one gives the other, but for DOOR.SYS's
@@ -47,7 +48,8 @@ std::string dropFileNames();
 CallerRecord readDropFile(FileSystem& fileSystem, const DropFile& dropFile,
                           const Configuration& config);
 
-// The same from an open drop file of that name.
+// The same from an open drop file of that name. A file of fewer lines than its format has fails
+// with ReadPastEnd, saying how many it has.
 CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
                              const Configuration& config);
 

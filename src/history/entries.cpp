@@ -1,5 +1,6 @@
 #include "history/entries.hpp"
 
+#include "primitives/failure.hpp"
 #include "primitives/text.hpp"
 
 namespace vandrel {
@@ -30,6 +31,16 @@ std::string column(std::string_view line, std::size_t from, std::size_t width) {
 
 HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
   auto width = [](std::size_t n) { return static_cast<long long>(n); };
+  if (caller.userName.size() > kNameColumn) {
+    fail(FailureNumber::BadArgument, "the caller's name has " +
+                                         std::to_string(caller.userName.size()) +
+                                         " characters, a history entry holds 28");
+  }
+  if (caller.node.size() > kNodeLength) {
+    fail(FailureNumber::BadArgument, "the node \"" + caller.node + "\" has " +
+                                         std::to_string(caller.node.size()) +
+                                         " characters, a history entry holds 6");
+  }
   std::string name =
       withoutControlBytes(caller.userName) + spaces(width(kNameColumn) - lengthOf(caller.userName));
   std::string from = withoutControlBytes(caller.callingFrom);

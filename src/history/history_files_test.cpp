@@ -127,7 +127,10 @@ TEST_F(HistoryFiles, AnUnreadableHistoryIsReportedAndKeepsItselfAndItsBulletins)
                                : crlf(withNew(testing::kAdaNodeEntry, numbered("node ", 3))));
     EXPECT_EQ(file(c.keptBulletin), std::string("old ") + c.keptBulletin[0] + "\r\n");
     EXPECT_NE(file(c.newBulletin).find("Ada Lovelace"), std::string::npos);
-    EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");
+    EXPECT_EQ(file("KELVORIN.ERR"),
+              "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n  " +
+                  std::string(c.kind == FileOperation::Read ? "reading " : "opening ") + c.history +
+                  ": a failure the test made\r\n");
     EXPECT_EQ(screen.textAt(9, 1, 47), "Error  57  occurred at 09:05:00 on 03-07-2026!!");
     EXPECT_EQ(screen.textAt(21, 26, 30), "Not all done: see KELVORIN.ERR");
     EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
@@ -147,7 +150,9 @@ TEST_F(HistoryFiles, AWorkingCopyThatCannotBeWrittenEndsTheRunWithoutTouchingABu
   EXPECT_EQ(file("KELVORIN.1"), old);
   EXPECT_FALSE(exists("KELVORIN.2"));
   EXPECT_EQ(file("B.TXT"), "old B\r\n");
-  EXPECT_EQ(file("KELVORIN.ERR"), "Error  61  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_EQ(file("KELVORIN.ERR"),
+            "Error  61  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  writing KELVORIN.1 (new): a failure the test made\r\n");
   EXPECT_EQ(screen.textAt(21, 36, 9), std::string(9, ' ')) << "no All done!";
 }
 

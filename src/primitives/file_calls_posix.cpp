@@ -17,6 +17,11 @@ namespace vandrel {
 namespace {
 
 constexpr std::string_view kNotAFile = "not a plain file";
+constexpr std::string_view kAFolder = "a folder";
+
+std::string_view whatItIs(mode_t mode) {
+  return S_ISDIR(mode) ? kAFolder : kNotAFile;
+}
 
 [[noreturn]] void closeAndRefuse(int fd, FailureNumber number, std::string_view doing,
                                  const Place& place, std::string_view reason) {
@@ -27,8 +32,10 @@ constexpr std::string_view kNotAFile = "not a plain file";
 // The open file must be a plain file, and, past a link of another user's, that user's.
 void checkOpened(int fd, const Place& place, std::string_view doing) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0)
     closeAndRefuse(fd, FailureNumber::PathFileAccess, doing, place, kNotAFile);
+  if (!S_ISREG(info.st_mode)) {
+    closeAndRefuse(fd, FailureNumber::PathFileAccess, doing, place, whatItIs(info.st_mode));
   }
   if (place.owner && info.st_uid != *place.owner) {
     ::close(fd);
@@ -120,7 +127,7 @@ int openAt(const Place& place, int flags, std::string_view doing, FailureNumber 
   // What was there when the name was looked up is refused before it is ever opened.
   if (place.exists && !place.systemFollows) {
     if (!S_ISREG(place.info.st_mode) && !S_ISLNK(place.info.st_mode)) {
-      refuse(FailureNumber::PathFileAccess, doing, place.path(), kNotAFile);
+      refuse(FailureNumber::PathFileAccess, doing, place.path(), whatItIs(place.info.st_mode));
     }
     requireOwner(place, place.info.st_uid, doing);
   }

@@ -5,8 +5,10 @@
 namespace vandrel {
 
 std::wstring wideName(const std::string& name) {
-  if (name.empty()) fail(FailureNumber::BadFileNameOrNumber);
-  if (name.find('\0') != std::string::npos) fail(FailureNumber::BadFileName);
+  if (name.empty()) fail(FailureNumber::BadFileNameOrNumber, "an empty name is no file's");
+  if (name.find('\0') != std::string::npos) {
+    fail(FailureNumber::BadFileName, "a name with a NUL byte is no file's");
+  }
   int length =
       ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
@@ -61,11 +63,50 @@ std::wstring fullName(const std::wstring& name) {
   return full;
 }
 
-void failFromLastError() {
-  fail(failureFromError(::GetLastError()));
+std::string utf8Name(const std::wstring& name) {
+  int length = ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()),
+                                     nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), utf8.data(), length,
+                        nullptr, nullptr);
+  return utf8;
 }
 
-HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition, DWORD share) {
+namespace {
+
+// The system's own words for the error, without the line end it puts after them.
+std::string systemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text != nullptr ? text : L"", length);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "Windows error " + std::to_string(error) : utf8Name(message);
+}
+
+}  // namespace
+
+void failWithError(DWORD error, std::string_view doing, const std::wstring& name) {
+  fail(failureFromError(error),
+       std::string(doing) + " " + utf8Name(fullName(name)) + ": " + systemMessage(error));
+}
+
+void failFromLastError(std::string_view doing, const std::wstring& name) {
+  failWithError(::GetLastError(), doing, name);
+}
+
+void refuse(FailureNumber number, std::string_view doing, const std::wstring& name,
+            std::string_view reason) {
+  fail(number, std::string(doing) + " " + utf8Name(fullName(name)) + ": " + std::string(reason));
+}
+
+HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition,
+                   std::string_view doing, DWORD share) {
   HANDLE file = ::CreateFileW(name.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -73,29 +114,38 @@ HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition, DW
     // A folder where a file is wanted.
     DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      fail(FailureNumber::PathFileAccess);
+      refuse(FailureNumber::PathFileAccess, doing, name, "a folder");
     }
     // A link to something that is not there (a share not mounted) is there, not missing.
     if (attributes != INVALID_FILE_ATTRIBUTES && error == ERROR_FILE_NOT_FOUND) {
-      fail(FailureNumber::PathNotFound);
+      refuse(FailureNumber::PathNotFound, doing, name, "a link to something that is not there");
     }
-    fail(failureFromError(error));
+    failWithError(error, doing, name);
   }
   // Only files on a disk: a device (NUL, CON, COM1) or a pipe could hold the run for ever.
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     ::CloseHandle(file);
-    fail(FailureNumber::PathFileAccess);
+    refuse(FailureNumber::PathFileAccess, doing, name, "not a plain file");
   }
   return file;
 }
 
-void writeAll(HANDLE file, std::string_view bytes) {
+void writeAll(HANDLE file, std::string_view bytes, const std::wstring& name) {
   while (!bytes.empty()) {
     DWORD put = 0;
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!::WriteFile(file, bytes.data(), chunk, &put, nullptr)) failFromLastError();
+    if (!::WriteFile(file, bytes.data(), chunk, &put, nullptr)) failFromLastError(kWriting, name);
     bytes.remove_prefix(put);
   }
+}
+
+std::unique_ptr<ReadableFile> readBack(HANDLE file, const std::wstring& name) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  HANDLE self = ::GetCurrentProcess();
+  if (!::DuplicateHandle(self, file, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    failFromLastError(kReading, name);
+  }
+  return std::make_unique<PositionalReader>(copy, name);
 }
 
 std::optional<FileIdentity> identityOfHandle(HANDLE file) {
@@ -107,7 +157,9 @@ std::optional<FileIdentity> identityOfHandle(HANDLE file) {
 
 std::size_t WindowsReadableFile::read(char* buffer, std::size_t size) {
   DWORD got = 0;
-  if (!::ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) failFromLastError();
+  if (!::ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) {
+    failFromLastError(kReading, name_);
+  }
   return got;
 }
 
@@ -118,7 +170,7 @@ std::size_t PositionalReader::read(char* buffer, std::size_t size) {
   DWORD got = 0;
   if (!::ReadFile(file_, buffer, static_cast<DWORD>(size), &got, &at)) {
     if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
-    failFromLastError();
+    failFromLastError(kReading, name_);
   }
   at_ += got;
   return got;
@@ -129,7 +181,7 @@ HANDLE createNew(const std::wstring& name, DWORD access, DWORD share) {
   if (file == INVALID_HANDLE_VALUE) return file;
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     ::CloseHandle(file);
-    fail(FailureNumber::PathFileAccess);
+    refuse(FailureNumber::PathFileAccess, kWriting, name, "not a plain file");
   }
   return file;
 }

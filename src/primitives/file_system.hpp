@@ -48,6 +48,9 @@ class WritableFile {
   // Gives up everything written so far and writes again from the start, as if nothing had been
   // written; a file written where it is (a device, a FIFO) cannot, and fails with 75.
   virtual void restart();
+  // Makes what is written durable where it stands, and lets go of the file: nothing more is
+  // written to it. A replacement still has to take its file's place.
+  virtual void finish() { sync(); }
 };
 
 // A file written beside the one it replaces, under a name no other run uses, that takes that
@@ -59,8 +62,8 @@ class WritableFile {
 // allowed.
 class FileReplacement : public WritableFile {
  public:
-  // Makes the new content durable and puts it in the file's place; closing a replacement commits
-  // it.
+  // Makes the new content durable (finish, if that was not done yet) and puts it in the file's
+  // place; closing a replacement commits it.
   virtual void commit() = 0;
   void close() override { commit(); }
 };
@@ -114,6 +117,12 @@ class FileSystem {
   // Where the name puts its file, as the same text for every name that the file system takes for
   // the same file (case, separators, links to its folder); nothing for a name that names no file.
   virtual std::optional<std::string> placeOf(const std::string& name) = 0;
+  // The name as a full path from the run's own folder, for what the run says of it; that folder
+  // itself for an empty name.
+  virtual std::string fullName(const std::string& name) = 0;
+  // Whether names keep the case of their letters: two names that differ only in it may name two
+  // files (Linux), so that the run shows a name as it is spelled.
+  virtual bool namesTakeTheirCase() const = 0;
   // Locks the file, created when missing and never deleted, against every other process;
   // waits up to wait for one that holds it, then fails with PathFileAccess. A lock file that is
   // removed or replaced while the lock is awaited is locked anew where the name now leads.

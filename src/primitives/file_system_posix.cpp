@@ -292,6 +292,10 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
+  std::string fullName(const std::string& name) override { return walker_.fullName(name); }
+
+  bool namesTakeTheirCase() const override { return true; }
+
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {
     auto deadline = std::chrono::steady_clock::now() + wait;

@@ -15,89 +15,75 @@ namespace vandrel {
 
 namespace {
 
-// A file written from its start, or, opened for appending only, at its end: each write of an
-// appended file lands whole after what another process appended at the same moment.
-class WindowsWritableFile : public WritableFile {
+// A file opened for appending only, written at its end: each write lands whole after what
+// another process appended at the same moment.
+class WindowsAppendedFile : public WritableFile {
  public:
-  WindowsWritableFile(HANDLE file, std::uint64_t length, std::uint64_t writeAt,
-                      std::wstring appendTo = {})
+  WindowsAppendedFile(HANDLE file, std::uint64_t length, std::uint64_t writeAt, std::wstring name)
       : file_(file),
         length_(length),
         openedLength_(length),
         writeAt_(writeAt),
-        appendTo_(std::move(appendTo)) {}
-  ~WindowsWritableFile() override {
+        name_(std::move(name)) {}
+  ~WindowsAppendedFile() override {
     if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
   }
 
   void write(std::string_view bytes) override {
-    if (!appendTo_.empty()) {
-      // Appenders take turns: not every Windows file system (nor wine) makes an appending write
-      // one step. The lock is on a byte far past any end, so readers never wait for it.
-      OVERLAPPED turn{};
-      turn.Offset = 0;
-      turn.OffsetHigh = 0x7FFFFFFF;
-      if (!::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn)) failFromLastError();
-      struct Unlocks {
-        HANDLE file;
-        OVERLAPPED& turn;
-        ~Unlocks() { ::UnlockFileEx(file, 0, 1, 0, &turn); }
-      } unlocks{file_, turn};
-      if (writeAt_ < length_) cutAt(writeAt_);
-      length_ = writeAt_;
-      writeAll(file_, bytes);
-      writeAt_ += bytes.size();
-      return;
+    // Appenders take turns: not every Windows file system (nor wine) makes an appending write
+    // one step. The lock is on a byte far past any end, so readers never wait for it.
+    OVERLAPPED turn{};
+    turn.Offset = 0;
+    turn.OffsetHigh = 0x7FFFFFFF;
+    if (!::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn)) {
+      failFromLastError(kWriting, name_);
     }
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(writeAt_);
-    if (!::SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) failFromLastError();
-    writeAll(file_, bytes);
+    struct Unlocks {
+      HANDLE file;
+      OVERLAPPED& turn;
+      ~Unlocks() { ::UnlockFileEx(file, 0, 1, 0, &turn); }
+    } unlocks{file_, turn};
+    if (writeAt_ < length_) cutAt(writeAt_);
+    length_ = writeAt_;
+    writeAll(file_, bytes, name_);
     writeAt_ += bytes.size();
   }
 
   void sync() override {
-    if (!::FlushFileBuffers(file_)) failFromLastError();
+    if (!::FlushFileBuffers(file_)) failFromLastError(kWriting, name_);
   }
 
   void close() override {
     HANDLE file = file_;
     file_ = INVALID_HANDLE_VALUE;
-    if (file != INVALID_HANDLE_VALUE && !::CloseHandle(file)) failFromLastError();
+    if (file != INVALID_HANDLE_VALUE && !::CloseHandle(file)) failFromLastError(kWriting, name_);
   }
 
   std::uint64_t openedLength() const override { return openedLength_; }
   std::optional<FileIdentity> identity() const override { return identityOfHandle(file_); }
 
-  std::unique_ptr<ReadableFile> readWritten() override {
-    HANDLE copy = INVALID_HANDLE_VALUE;
-    HANDLE self = ::GetCurrentProcess();
-    if (!::DuplicateHandle(self, file_, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-      failFromLastError();
-    }
-    return std::make_unique<PositionalReader>(copy);
-  }
+  std::unique_ptr<ReadableFile> readWritten() override { return readBack(file_, name_); }
 
  private:
   // Appending over a Ctrl-Z: what stood from it on is given up at the first write, through a
   // handle that may cut the file, which the appending one may not.
   void cutAt(std::uint64_t length) {
-    HANDLE cutter = ::CreateFileW(appendTo_.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (cutter == INVALID_HANDLE_VALUE) failFromLastError();
+    HANDLE cutter = ::CreateFileW(name_.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (cutter == INVALID_HANDLE_VALUE) failFromLastError(kWriting, name_);
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(length);
     bool cut = ::SetFilePointerEx(cutter, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(cutter);
     DWORD error = ::GetLastError();
     ::CloseHandle(cutter);
-    if (!cut) fail(failureFromError(error));
+    if (!cut) failWithError(error, kWriting, name_);
   }
 
   HANDLE file_;
   std::uint64_t length_;
   std::uint64_t openedLength_;
   std::uint64_t writeAt_;
-  std::wstring appendTo_;  // the name of a file opened for appending only
+  std::wstring name_;
 };
 
 class WindowsFileLock : public FileLock {
@@ -114,8 +100,9 @@ class WindowsFileLock : public FileLock {
 class WindowsFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadableFile> openForReading(const std::string& name) override {
+    std::wstring wide = wideName(name);
     return std::make_unique<WindowsReadableFile>(
-        openChecked(wideName(name), GENERIC_READ, OPEN_EXISTING));
+        openChecked(wide, GENERIC_READ, OPEN_EXISTING, kReading), wide);
   }
 
   // Windows writes back on its own.
@@ -127,11 +114,13 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
     std::wstring wide = wideName(name);
     // Without FILE_WRITE_DATA every write goes to the end, whoever else appends.
-    HANDLE file = openChecked(wide, GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+    HANDLE file =
+        openChecked(wide, GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, kWriting);
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(file, &size)) {
+      DWORD error = ::GetLastError();
       ::CloseHandle(file);
-      failFromLastError();
+      failWithError(error, kWriting, wide);
     }
     auto length = static_cast<std::uint64_t>(size.QuadPart);
     std::uint64_t tailStart = length > 128 ? length - 128 : 0;
@@ -143,19 +132,20 @@ class WindowsFileSystem : public FileSystem {
         !::ReadFile(file, tail, static_cast<DWORD>(length - tailStart), &got, nullptr)) {
       DWORD error = ::GetLastError();
       ::CloseHandle(file);
-      fail(failureFromError(error));
+      failWithError(error, kWriting, wide);
     }
-    return std::make_unique<WindowsWritableFile>(
+    return std::make_unique<WindowsAppendedFile>(
         file, length, appendStart(length, std::string_view(tail, got)), wide);
   }
 
   void deleteFile(const std::string& name) override {
-    if (!::DeleteFileW(wideName(name).c_str())) failFromLastError();
+    std::wstring wide = wideName(name);
+    if (!::DeleteFileW(wide.c_str())) failFromLastError(kRemoving, wide);
   }
 
   std::optional<std::string> placeOf(const std::string& name) override {
     if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-    std::wstring full = fullName(wideName(name));
+    std::wstring full = vandrel::fullName(wideName(name));
     if (full.empty()) return std::nullopt;
     ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
     int length = ::WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()),
@@ -165,6 +155,20 @@ class WindowsFileSystem : public FileSystem {
                           length, nullptr, nullptr);
     return place;
   }
+
+  std::string fullName(const std::string& name) override {
+    if (name.find('\0') != std::string::npos) return name;
+    std::wstring full = vandrel::fullName(name.empty() ? std::wstring(L".") : wideName(name));
+    if (full.empty()) return name;
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()),
+                                       nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()), utf8.data(),
+                          length, nullptr, nullptr);
+    return utf8;
+  }
+
+  bool namesTakeTheirCase() const override { return false; }
 
   bool fileExists(const std::string& name) override {
     DWORD attributes = ::GetFileAttributesW(wideName(name).c_str());
@@ -205,7 +209,7 @@ class WindowsFileSystem : public FileSystem {
 
   FolderState folderOf(const std::string& name) override {
     if (name.empty() || name.find('\0') != std::string::npos) return FolderState::Missing;
-    std::wstring full = fullName(wideName(name));
+    std::wstring full = vandrel::fullName(wideName(name));
     std::size_t slash = full.find_last_of(L"\\/");
     if (slash == std::wstring::npos) return FolderState::Missing;
     DWORD attributes = ::GetFileAttributesW(full.substr(0, slash + 1).c_str());
@@ -218,7 +222,8 @@ class WindowsFileSystem : public FileSystem {
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {
     // Without delete sharing: nobody removes or replaces the lock file while it is open.
-    HANDLE file = openChecked(wideName(name), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+    std::wstring wide = wideName(name);
+    HANDLE file = openChecked(wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, kLocking,
                               FILE_SHARE_READ | FILE_SHARE_WRITE);
     ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(wait.count());
     for (;;) {
@@ -231,11 +236,11 @@ class WindowsFileSystem : public FileSystem {
       // Another process holds it: wait. A file system that refuses locks fails at once.
       if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION) {
         ::CloseHandle(file);
-        fail(failureFromError(error));
+        failWithError(error, kLocking, wide);
       }
       if (::GetTickCount64() >= deadline) {
         ::CloseHandle(file);
-        fail(FailureNumber::PathFileAccess);
+        refuse(FailureNumber::PathFileAccess, kLocking, wide, "another run held it too long");
       }
       ::Sleep(10);
     }

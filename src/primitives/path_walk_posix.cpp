@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <deque>
 #include <vector>
 
@@ -276,14 +277,23 @@ bool runsAsRoot() {
   return root;
 }
 
-PathWalker::PathWalker() : here_(openFolder(".", "")), root_(openFolder("/", "/")) {}
+PathWalker::PathWalker() : root_(openFolder("/", "/")) {
+  char here[PATH_MAX];
+  here_ = openFolder(".", ::getcwd(here, sizeof here) != nullptr ? here : ".");
+}
+
+std::string PathWalker::fullName(const std::string& name) const {
+  if (name.empty() || name == ".") return here_->path;
+  if (isAbsolute(name)) return name;
+  return below(here_->path, name);
+}
 
 Place PathWalker::walk(const std::string& name, bool followLast, std::string_view doing,
                        bool keep) {
   if (auto problem = nameProblem(name)) {
-    fail(*problem, std::string(doing) + " " + name + ": not a file's name");
+    fail(*problem, std::string(doing) + " \"" + name + "\": not a file's name");
   }
-  Walk trail{name, doing, root_};
+  Walk trail{fullName(name), doing, root_};
   std::vector<std::string> parts = partsOf(name);
   if (parts.empty()) trail.failWith(EISDIR);
   std::string last = parts.back();
@@ -315,7 +325,7 @@ Place PathWalker::placeAfresh(const std::string& name, std::string_view doing) {
 
 FolderRef PathWalker::folderNamed(const std::string& name, std::string_view doing) {
   if (name.empty()) return here_;
-  Walk trail{name, doing, root_};
+  Walk trail{fullName(name), doing, root_};
   std::string key = (isAbsolute(name) ? "/" : "");
   std::vector<std::string> parts = partsOf(name);
   for (const std::string& part : parts) key += part + "/";

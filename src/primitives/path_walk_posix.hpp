@@ -27,7 +27,7 @@ namespace vandrel {
 // A folder held open for as long as anything found in it needs it.
 struct Folder {
   int fd = -1;       // opened with O_PATH
-  std::string path;  // as the names led to it, for what the run says of it; empty for the run's
+  std::string path;  // as the names led to it, for what the run says of it
   Folder(int descriptor, std::string text) : fd(descriptor), path(std::move(text)) {}
   ~Folder();
   Folder(const Folder&) = delete;
@@ -76,6 +76,8 @@ class PathWalker {
   Place placeAfresh(const std::string& name, std::string_view doing);
   // The folder the name names itself.
   FolderRef folderNamed(const std::string& name, std::string_view doing);
+  // The name as a path from the root, for what the run says of it.
+  std::string fullName(const std::string& name) const;
 
  private:
   Place walk(const std::string& name, bool followLast, std::string_view doing, bool keep);

@@ -157,7 +157,8 @@ class ScratchReplacement : public FileReplacement {
     if (::fsync(fd_) != 0) failWithErrno(errno, kWriting, path_);
   }
 
-  void commit() override {
+  void finish() override {
+    if (fd_ < 0) return;
     // Bytes that could not be written leave a text with a gap: it never takes the file's place.
     if (lost_) throw *lost_;
     takeAttributes(fd_, old_, *folder_, path_);
@@ -165,6 +166,10 @@ class ScratchReplacement : public FileReplacement {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) failWithErrno(errno, kWriting, path_);
+  }
+
+  void commit() override {
+    finish();
     if (::renameat(folder_->fd, scratch_.c_str(), folder_->fd, target_.c_str()) != 0) {
       failWithErrno(errno, kWriting, path_);
     }
@@ -205,11 +210,14 @@ class InPlaceReplacement : public FileReplacement {
 
   void sync() override {}  // a device or FIFO keeps nothing to flush
 
-  void commit() override {
+  // Written where it is at its turn: there is nothing for the commit to put in place.
+  void finish() override {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) failWithErrno(errno, kWriting, path_);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) failWithErrno(errno, kWriting, path_);
   }
+
+  void commit() override { finish(); }
 
   std::uint64_t openedLength() const override { return 0; }
 

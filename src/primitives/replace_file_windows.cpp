@@ -23,13 +23,13 @@ void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
     const std::wstring& source;
     ~RemovesSource() { ::DeleteFileW(source.c_str()); }
   } removesSource{source};
-  HANDLE from = openChecked(source, GENERIC_READ, OPEN_EXISTING);
+  HANDLE from = openChecked(source, GENERIC_READ, OPEN_EXISTING, kWriting);
   HANDLE to = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (to == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
     ::CloseHandle(from);
-    fail(failureFromError(error));
+    failWithError(error, kWriting, target);
   }
   std::vector<char> buffer(64 * 1024);
   bool ok = ::SetEndOfFile(to);
@@ -44,7 +44,7 @@ void rewriteInPlace(const std::wstring& source, const std::wstring& target) {
   DWORD error = ::GetLastError();
   ::CloseHandle(from);
   ::CloseHandle(to);
-  if (!ok) fail(failureFromError(error));
+  if (!ok) failWithError(error, kWriting, target);
 }
 
 // A name beside target that no other run uses: this process's id, a count and the clock.
@@ -68,7 +68,7 @@ void moveInto(const std::wstring& source, const std::wstring& target, InPlace in
     rewriteInPlace(source, target);
     return;
   }
-  fail(failureFromError(error));
+  failWithError(error, kWriting, target);
 }
 
 class WindowsReplacement : public FileReplacement {
@@ -82,42 +82,40 @@ class WindowsReplacement : public FileReplacement {
 
   void write(std::string_view bytes) override {
     try {
-      writeAll(file_, bytes);
+      writeAll(file_, bytes, target_);
     } catch (const Failure& failure) {
-      lost_ = failure.number;
+      lost_ = failure;
       throw;
     }
   }
 
   void sync() override {
-    if (!::FlushFileBuffers(file_)) failFromLastError();
+    if (!::FlushFileBuffers(file_)) failFromLastError(kWriting, target_);
   }
 
   // Through the run's own handle, never through the scratch file's name.
-  std::unique_ptr<ReadableFile> readWritten() override {
-    HANDLE copy = INVALID_HANDLE_VALUE;
-    HANDLE self = ::GetCurrentProcess();
-    if (!::DuplicateHandle(self, file_, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-      failFromLastError();
-    }
-    return std::make_unique<PositionalReader>(copy);
-  }
+  std::unique_ptr<ReadableFile> readWritten() override { return readBack(file_, target_); }
 
   void restart() override {
     LARGE_INTEGER start{};
     if (!::SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(file_)) {
-      failFromLastError();
+      failFromLastError(kWriting, target_);
     }
     lost_.reset();
   }
 
-  void commit() override {
+  void finish() override {
+    if (file_ == INVALID_HANDLE_VALUE) return;
     // Bytes that could not be written leave a text with a gap: it never takes the file's place.
-    if (lost_) fail(*lost_);
+    if (lost_) throw *lost_;
     sync();
     HANDLE file = file_;
     file_ = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(file)) failFromLastError();
+    if (!::CloseHandle(file)) failFromLastError(kWriting, target_);
+  }
+
+  void commit() override {
+    finish();
     moveInto(scratch_, target_, inPlace_);
     done_ = true;  // in its place: nothing is left to remove
   }
@@ -130,27 +128,30 @@ class WindowsReplacement : public FileReplacement {
   std::wstring target_;
   InPlace inPlace_;
   bool done_ = false;
-  std::optional<FailureNumber> lost_;
+  std::optional<Failure> lost_;
 };
 
 // A device (NUL, a printer) is written as it is: no file is ever put in its place.
 class DeviceReplacement : public FileReplacement {
  public:
-  explicit DeviceReplacement(HANDLE file) : file_(file) {}
+  DeviceReplacement(HANDLE file, std::wstring name) : file_(file), name_(std::move(name)) {}
   ~DeviceReplacement() override {
     if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
   }
-  void write(std::string_view bytes) override { writeAll(file_, bytes); }
+  void write(std::string_view bytes) override { writeAll(file_, bytes, name_); }
   void sync() override {}
-  void commit() override {
+  // Written where it is at its turn: there is nothing for the commit to put in place.
+  void finish() override {
     HANDLE file = file_;
     file_ = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(file)) failFromLastError();
+    if (file != INVALID_HANDLE_VALUE && !::CloseHandle(file)) failFromLastError(kWriting, name_);
   }
+  void commit() override { finish(); }
   std::uint64_t openedLength() const override { return 0; }
 
  private:
   HANDLE file_;
+  std::wstring name_;
 };
 
 // Removes the scratch files beside target that a run killed outright, or a power cut, left: those
@@ -185,7 +186,7 @@ void removeAbandonedScratchFiles(const std::wstring& target) {
 std::unique_ptr<FileReplacement> startReplacingWide(const std::wstring& target, InPlace inPlace) {
   DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    fail(FailureNumber::PathFileAccess);
+    refuse(FailureNumber::PathFileAccess, kWriting, target, "a folder");
   }
   HANDLE existing = ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -193,11 +194,13 @@ std::unique_ptr<FileReplacement> startReplacingWide(const std::wstring& target, 
     bool disk = ::GetFileType(existing) == FILE_TYPE_DISK;
     ::CloseHandle(existing);
     if (!disk) {
-      if (inPlace == InPlace::Never) fail(FailureNumber::PathFileAccess);
+      if (inPlace == InPlace::Never) {
+        refuse(FailureNumber::PathFileAccess, kWriting, target, "not a plain file");
+      }
       HANDLE device = ::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (device == INVALID_HANDLE_VALUE) failFromLastError();
-      return std::make_unique<DeviceReplacement>(device);
+      if (device == INVALID_HANDLE_VALUE) failFromLastError(kWriting, target);
+      return std::make_unique<DeviceReplacement>(device, target);
     }
   }
   removeAbandonedScratchFiles(target);
@@ -212,10 +215,8 @@ std::unique_ptr<FileReplacement> startReplacingWide(const std::wstring& target, 
     DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS || attempt == 100) {
       // The target's own name says best why nothing can be made beside it.
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        fail(FailureNumber::PathNotFound);
-      }
-      fail(failureFromError(error));
+      if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
+      failWithError(error, kWriting, target);
     }
   }
 }

@@ -195,6 +195,12 @@ void TextWriter::close() {
   file_->close();
 }
 
+void TextWriter::finish() {
+  flushBuffer();
+  std::string().swap(buffer_);
+  file_->finish();
+}
+
 void TextWriter::restart() {
   buffer_.clear();
   file_->restart();
@@ -236,24 +242,10 @@ void appendUtf8(char32_t point, std::string& into) {
 // mark passes as it is, the bytes looked at first included.
 class Utf16Reader : public ReadableFile {
  public:
-  explicit Utf16Reader(std::unique_ptr<ReadableFile> file) : file_(std::move(file)) {
-    // The file's first buffer tells; it is handed on first, decoded or as it is.
-    for (std::size_t got = 1; held_ < 2 && got > 0; held_ += got) {
-      got = file_->read(in_ + held_, sizeof in_ - held_);
-    }
-    utf16_ = beginsWithUtf16Mark(std::string_view(in_, held_));
-    if (utf16_) {
-      bigEndian_ = in_[0] == '\xFE';
-      std::memmove(in_, in_ + 2, held_ - 2);
-      held_ -= 2;
-      decode(held_);
-    } else {
-      out_.assign(in_, held_);
-      held_ = 0;
-    }
-  }
+  explicit Utf16Reader(std::unique_ptr<ReadableFile> file) : file_(std::move(file)) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
+    if (!looked_) lookAtStart();
     if (at_ == out_.size()) {
       out_.clear();
       at_ = 0;
@@ -276,6 +268,24 @@ class Utf16Reader : public ReadableFile {
   std::optional<FileIdentity> identity() const override { return file_->identity(); }
 
  private:
+  // The file's first buffer tells; it is handed on first, decoded or as it is.
+  void lookAtStart() {
+    looked_ = true;
+    for (std::size_t got = 1; held_ < 2 && got > 0; held_ += got) {
+      got = file_->read(in_ + held_, sizeof in_ - held_);
+    }
+    utf16_ = beginsWithUtf16Mark(std::string_view(in_, held_));
+    if (utf16_) {
+      bigEndian_ = in_[0] == '\xFE';
+      std::memmove(in_, in_ + 2, held_ - 2);
+      held_ -= 2;
+      decode(held_);
+    } else {
+      out_.assign(in_, held_);
+      held_ = 0;
+    }
+  }
+
   // Decodes the next buffer of the file into out_; false at its end.
   bool decodeMore() {
     while (out_.empty()) {
@@ -323,6 +333,7 @@ class Utf16Reader : public ReadableFile {
   }
 
   std::unique_ptr<ReadableFile> file_;
+  bool looked_ = false;
   bool utf16_ = false;
   bool bigEndian_ = false;
   char in_[128 * 1024];

@@ -67,6 +67,9 @@ class TextWriter {
   void sync();
   // Writes what is buffered and closes the file.
   void close();
+  // Writes what is buffered, lets go of the buffer and finishes the file (WritableFile): a
+  // replacement waits for its commit, which close() then makes.
+  void finish();
   // Writes what is buffered and reads the file back from its start.
   std::unique_ptr<ReadableFile> readWritten();
   // Gives up what is buffered and written and writes again from the start (WritableFile).

@@ -13,6 +13,7 @@
 #include "primitives/failure.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
+#include "run/run_log.hpp"
 
 namespace vandrel {
 
@@ -27,37 +28,45 @@ const std::string& writtenNameOf(const OutputFileEntry& entry) {
   return entry.writtenName.empty() ? entry.fileName : entry.writtenName;
 }
 
-// The bulletin is written beside its place, a RIP bulletin's scene first, and then put there in
-// one step, so a caller never sees half of it and a failure leaves the old one whole.
-void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
-                     const std::string& firstLine, const std::string& secondLine,
-                     const std::optional<RipScene>& scene, std::string& writingStatus) {
-  Console& console = run.platform.console;
-  FileSystem& fileSystem = run.platform.fileSystem;
-  if (entry.fileName.empty()) fail(FailureNumber::BadFileNameOrNumber);
-  TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
-
+// The status line of the bulletin, inside the frame, its blanks clearing what a longer name left;
+// the same without its blanks, as the commit shows it once done.
+std::string showWritingFile(Console& console, const std::string& shownName) {
   showScreenText(console, kCallerRead);
-  // The status line stays inside the frame; its blanks clear what a longer name left.
   int nameColumn = textEnd(kWritingFile);
-  std::string name = toCp437(entry.fileName);
+  std::string name = toCp437(shownName);
   std::string shown = fitInFrame(name, nameColumn);
   std::size_t room = static_cast<std::size_t>(kColumns - nameColumn) - shown.size();
-  writingStatus = std::string(kWritingFile.text) + shown;
   showScreenText(console, kWritingFile, shown + std::string(std::min(name.size() + 1, room), ' '));
+  return std::string(kWritingFile.text) + shown;
+}
+
+// The bulletin is written beside its place, a RIP bulletin's scene first, and made durable there;
+// it takes its place with every other at the commit, so a caller never sees half of it and a
+// failure leaves every old one whole.
+void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
+                     const std::string& firstLine, const std::string& secondLine,
+                     const std::optional<RipScene>& scene) {
+  FileSystem& fileSystem = run.platform.fileSystem;
+  if (entry.fileName.empty()) {
+    fail(FailureNumber::BadFileNameOrNumber,
+         run.configFile + " line " + std::to_string(entry.line) + ": OUTFILE= names no file");
+  }
+  TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
   if (scene) writeRipScene(fileSystem, *scene, bulletin);
   CallerLines callers{firstLine, secondLine, *historyOf(run, variant).readBack};
   LocalTime now = run.platform.clock.now();
   writeBulletin(bulletin,
                 BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value()});
   closeReadFiles(run);
-  bulletin.close();
+  bulletin.finish();
+  run.bulletins.push_back(WrittenBulletin{writtenNameOf(entry), std::move(bulletin)});
 }
 
 // The repeat-caller check, the bulletin and its RIP scene; Stop when the run ended on the way.
 Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
                 std::string& writingStatus) {
-  TrapSubject subject{nullptr, entry.fileName};
+  const std::string& shown = entry.shownName(run.platform.fileSystem.namesTakeTheirCase());
+  TrapSubject subject{nullptr, shown};
   TrapZone writeZone =
       variant == BulletinVariant::PlainNode ? TrapZone::BadFileName : TrapZone::Logged;
   TrapZone checkZone = variant == BulletinVariant::Coded ? TrapZone::BadFileName : TrapZone::Logged;
@@ -75,24 +84,19 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
     runStep(run, TrapZone::Logged, [&] { exitUnchanged(run, ""); });
     return Next::Stop;
   }
-
-  // A RIP bulletin's scene file is looked at first. A failure with it goes to the trap once the
-  // bulletin's text alone has taken its place, as it would have without the scene.
+  // The screen names the bulletin before anything can fail with it.
+  writingStatus = showWritingFile(run.platform.console, shown);
+  // A RIP bulletin's scene file is looked at first; a failure with it takes the route of every
+  // failure, whatever the bulletin's zone.
   std::optional<RipScene> scene;
-  std::exception_ptr sceneFailure;
-  if (getsRipScene(entry)) {
-    try {
-      scene = ripSceneFor(run.platform.fileSystem, sceneNameFor(entry, run.config.bbsName));
-    } catch (...) {
-      sceneFailure = std::current_exception();
-    }
+  if (getsRipScene(entry) && runStep(run, TrapZone::Logged, [&] {
+                               scene = ripSceneFor(run.platform.fileSystem,
+                                                   sceneNameFor(entry, run.config.bbsName));
+                             }) == Next::Stop) {
+    return Next::Stop;
   }
-  auto write = [&] {
-    writeBulletinOf(run, entry, variant, firstLine, secondLine, scene, writingStatus);
-  };
-  if (runStep(run, writeZone, write, subject) == Next::Stop) return Next::Stop;
-  if (!sceneFailure) return Next::GoOn;
-  return runStep(run, TrapZone::Logged, [&] { std::rethrow_exception(sceneFailure); });
+  auto write = [&] { writeBulletinOf(run, entry, variant, firstLine, secondLine, scene); };
+  return runStep(run, writeZone, write, subject);
 }
 
 }  // namespace

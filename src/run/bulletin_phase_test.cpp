@@ -199,7 +199,7 @@ TEST_F(Bulletins, ALongNameIsShownByItsEndInsideTheFrame) {
   writeConfig({"OUTFILE=" + folders + "bulletin1.txt", "OUTFILE=B.TXT"});
   writeCaller("Ada Lovelace");
   run();
-  std::string whole = "TEXT/" + std::string(40, 'D') + "/BULLETIN1.TXT";
+  std::string whole = folders + "bulletin1.txt";
   EXPECT_TRUE(exists(folders + "bulletin1.txt"));
   // The second, short name's blanks reach only as far as the frame's inner edge.
   EXPECT_EQ(screen.textAt(12, 15, 65),
@@ -235,13 +235,13 @@ TEST_F(Bulletins, NamesDifferingInCaseAreDifferentCallers) {
             crlf({testing::kAdaPlainEntry, "ADA LOVELACE                09:00   03-07  X"}));
 }
 
-TEST_F(Bulletins, RepeatFoundOnlyAtALaterBulletinKeepsTheEarlierOnes) {
+TEST_F(Bulletins, RepeatFoundOnlyAtALaterBulletinChangesNoBulletin) {
   testing::writeFile(folder.file("KELVORIN.1"), crlf(kOldPlain));
   testing::writeFile(folder.file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
   writeConfig({"OUTFILE=A.TXT", "OUTFILE=B.TXT /NODE"});
   writeCaller("Ada Lovelace");
   run();
-  EXPECT_TRUE(exists("A.TXT"));
+  EXPECT_FALSE(exists("A.TXT")) << "no bulletin takes its place unless every one does";
   EXPECT_FALSE(exists("B.TXT"));
   EXPECT_EQ(file("KELVORIN.1"), crlf(kOldPlain));
   EXPECT_EQ(file("KELVORIN.2"), crlf({testing::kAdaNodeEntry}));
@@ -277,7 +277,9 @@ TEST_F(Bulletins, EmptyFileNameTakesTheGeneralRoute) {
   writeConfig({"OUTFILE= B.TXT"});
   writeCaller("Ada Lovelace");
   run();
-  EXPECT_EQ(file("KELVORIN.ERR"), "Error  52  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_EQ(file("KELVORIN.ERR"),
+            "Error  52  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  KELVORIN.CFG line 1: OUTFILE= names no file\r\n");
   EXPECT_FALSE(exists("KELVORIN.1"));
 }
 
@@ -295,24 +297,36 @@ TEST_F(Bulletins, ReadFailureInTheCheckOfACodedBulletinIsABadFileName) {
   };
   run();
   EXPECT_EQ(screen.textAt(18, 10, 23), "Bad File Name:  C.TXT!!");
-  EXPECT_FALSE(exists("KELVORIN.ERR"));
+  EXPECT_EQ(file("KELVORIN.ERR"),
+            "Stopped at 09:05:00 on 03-07-2026: Bad File Name:  C.TXT!!\r\n"
+            "  reading KELVORIN.1 (new): a failure the test made\r\n");
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_EQ(file("KELVORIN.1"), crlf(kOldPlain));
 }
 
-TEST_F(Bulletins, WriteFailureOfAPlainNodeBulletinIsABadFileName) {
-  writeHistory();
-  writeConfig({"OUTFILE=N.TXT /NODE"});
-  writeCaller("Ada Lovelace");
-  files.rule =
-      testing::failOn(FileOperation::Close, std::string("N.TXT") + testing::kReplacementMark,
-                      FailureNumber::DiskFull);
-  run();
-  EXPECT_EQ(screen.textAt(18, 10, 23), "Bad File Name:  N.TXT!!");
-  EXPECT_FALSE(exists("KELVORIN.ERR"));
-  EXPECT_EQ(file("KELVORIN.2"), crlf(kOldNode));
-  EXPECT_FALSE(exists("N.TXT")) << "no half-written bulletin";
-  EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "no temporary file left behind";
+TEST_F(Bulletins, WriteFailureOfAPlainNodeBulletinIsABadFileNameAndOfItsPlaceAnError) {
+  // Flushing the bulletin where it is written belongs to its writing; taking its place is the
+  // commit's.
+  struct Case {
+    FileOperation::Kind kind;
+    const char* shown;
+  };
+  const Case cases[] = {{FileOperation::Sync, "Bad File Name:  N.TXT!!"},
+                        {FileOperation::Close, "Error  61  occurred"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    writeHistory();
+    std::filesystem::remove(folder.file("KELVORIN.ERR"));
+    writeConfig({"OUTFILE=N.TXT /NODE"});
+    writeCaller("Ada Lovelace");
+    files.rule = testing::failOn(c.kind, std::string("N.TXT") + testing::kReplacementMark,
+                                 FailureNumber::DiskFull);
+    run();
+    EXPECT_TRUE(screen.contains(c.shown));
+    EXPECT_TRUE(testing::contains(file("KELVORIN.ERR"), "N.TXT (new): a failure the test made"));
+    EXPECT_FALSE(exists("N.TXT")) << "no half-written bulletin";
+    EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "no temporary file left behind";
+  }
 }
 
 TEST_F(Bulletins, ANewBulletinTakesTheConfigurationsCaseAndAnExistingOneIsFoundInAnyCase) {
@@ -333,7 +347,7 @@ TEST_F(Bulletins, ANewBulletinTakesTheConfigurationsCaseAndAnExistingOneIsFoundI
   EXPECT_NE(file("Text/OLD.TXT").find("Ada Lovelace"), std::string::npos);
   EXPECT_NE(file("Text/Both.txt").find("Ada Lovelace"), std::string::npos) << "the exact name";
   EXPECT_EQ(file("Text/BOTH.TXT"), "other\r\n");
-  EXPECT_EQ(screen.textAt(12, 15, 26), "Writing File TEXT/BOTH.TXT") << "shown in capitals";
+  EXPECT_EQ(screen.textAt(12, 15, 26), "Writing File Text/Both.txt") << "shown as spelled";
 }
 
 }  // namespace

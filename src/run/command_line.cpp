@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "history/board_files.hpp"
 #include "history/drop_file.hpp"
+#include "primitives/system_log.hpp"
 #include "primitives/text.hpp"
 #include "run/config_check.hpp"
 #include "run/sequence.hpp"
@@ -118,6 +119,10 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
       case OptionEffect::Check:
         line.command = Command::Check;
         break;
+      case OptionEffect::DropFile:
+        line.dropFile = word.substr(option->word.size());
+        if (line.dropFile.empty()) return usage(word + " names no file");
+        break;
       case OptionEffect::Screen: {
         std::string_view value = std::string_view(word).substr(option->word.size());
         bool known = false;
@@ -141,13 +146,16 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
     if (words[i].rfind("--", 0) == 0) return usage("no such option: " + words[i]);
     line.tail += (i > at ? " " : "") + words[i];
   }
+  if (!line.dropFile.empty() && line.command != Command::Check) {
+    return usage("--dropfile= goes with --check");
+  }
   return line;
 }
 
 std::string usageText() {
   return "Usage: vandrel [--screen=" + screenNames(false) +
          "] [CONFIG]\n"
-         "       vandrel --check [CONFIG]\n"
+         "       vandrel --check [--dropfile=FILE] [CONFIG]\n"
          "       vandrel --help | --version\n";
 }
 
@@ -160,21 +168,23 @@ std::string helpText() {
           "bulletins. The BBS runs it after every call, in the folder that holds the "
           "caller's drop file.") +
       "\n";
-  constexpr std::string_view kValue = "TYPE";
+  // The text of each option as its line shows it, and the column its help begins at.
+  auto shown = [](const CommandOption& option) {
+    std::string line(option.word);
+    if (option.word.back() == '=') line += option.argument;
+    return line;
+  };
   std::size_t column = 0;
-  for (const CommandOption& option : kCommandOptions) {
-    column = std::max(column, option.word.size() + kValue.size());
-  }
+  for (const CommandOption& option : kCommandOptions)
+    column = std::max(column, shown(option).size());
   column += 4;
   text += helpLine(
       "CONFIG",
       "the configuration file; " + std::string(kDefaultConfigFile) + " when none is named", column);
   for (const CommandOption& option : kCommandOptions) {
-    std::string word(option.word), help(option.help);
-    if (option.word.back() == '=') {
-      word += kValue;
-      help += "; TYPE is " + screenNames(true);
-    }
+    std::string word = shown(option);
+    std::string help(option.help);
+    if (option.effect == OptionEffect::Screen) help += "; TYPE is " + screenNames(true);
     if (!option.also.empty()) help += " (also " + alsoWords(option.also) + ")";
     text += helpLine(word, help, column);
   }
@@ -212,9 +222,10 @@ int answerCommand(const CommandLine& line, FileSystem& fileSystem) {
       answer = versionText();
       break;
     case Command::Check: {
-      CheckReport report = checkConfiguration(fileSystem, line.tail);
+      CheckReport report = checkConfiguration(
+          fileSystem, CheckRequest{line.tail, line.dropFile, makeRealSystemLog()->reachable()});
       answer = report.text;
-      status = report.problems > 0 ? 1 : 0;
+      status = report.problems > 0 || report.leavesOut ? 1 : 0;
       break;
     }
     case Command::Usage:

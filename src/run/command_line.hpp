@@ -16,11 +16,12 @@ struct CommandLine {
   Command command = Command::Run;
   std::string tail;  // the configuration's name, as the words were given
   ScreenBytes screen = ScreenBytes::FromLocale;
-  std::string problem;  // for Usage: what is wrong with the words
+  std::string dropFile;  // for Check: the drop file to read instead of the one a run finds
+  std::string problem;   // for Usage: what is wrong with the words
 };
 
 // What an option does.
-enum class OptionEffect { Check, Screen, Help, Version };
+enum class OptionEffect { Check, DropFile, Screen, Help, Version };
 
 struct CommandOption {
   std::string_view word;      // as it must be written
@@ -35,12 +36,16 @@ struct CommandOption {
 inline constexpr CommandOption kCommandOptions[] = {
     {"--check", "", " [CONFIG]", OptionEffect::Check,
      "read the configuration as a run does and report every problem with its line number, then "
-     "the caller the drop file holds; writes nothing; exit status 0 when nothing is wrong, 1 "
-     "otherwise"},
+     "the caller the drop file holds, and last what a run here would do; writes nothing; exit "
+     "status 0 when nothing is wrong and a run would record the caller or leave it out on "
+     "purpose, 1 otherwise"},
+    {"--dropfile=", "", "FILE", OptionEffect::DropFile,
+     "with --check: read this drop file, one a board wrote elsewhere, in the place of the one a "
+     "run would find (for a board whose folder is empty between calls)"},
     {"--screen=", "", "TYPE", OptionEffect::Screen,
      "the bytes of the status screen: code page 437 as a DOS door writes them (for a run as a "
-     "door, whose board passes them to the caller), UTF-8 or ASCII; without it the locale "
-     "decides"},
+     "door, whose board passes them to the caller), UTF-8 or ASCII, or none at all, and no final "
+     "pause (a quiet run, at logon say); without it the locale decides"},
     {"--help", "-h -? /?", "", OptionEffect::Help, "this text"},
     {"--version", "-V", "", OptionEffect::Version, "the version"},
 };
@@ -50,8 +55,10 @@ struct ScreenBytesName {
   std::string_view name;
   ScreenBytes bytes;
 };
-inline constexpr ScreenBytesName kScreenBytesNames[] = {
-    {"cp437", ScreenBytes::Cp437}, {"utf8", ScreenBytes::Utf8}, {"ascii", ScreenBytes::Ascii}};
+inline constexpr ScreenBytesName kScreenBytesNames[] = {{"cp437", ScreenBytes::Cp437},
+                                                        {"utf8", ScreenBytes::Utf8},
+                                                        {"ascii", ScreenBytes::Ascii},
+                                                        {"none", ScreenBytes::None}};
 
 CommandLine readCommandLine(const std::vector<std::string>& words);
 

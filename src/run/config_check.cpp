@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "config/configuration.hpp"
+#include "config/notes.hpp"
 #include "config/switches.hpp"
+#include "console/screen_texts.hpp"
+#include "console/status_screen.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
 #include "history/entries.hpp"
@@ -35,99 +38,34 @@ std::string quoted(std::string_view text) {
 }
 
 std::string failureText(const Failure& failure) {
-  return "error " + std::to_string(failureCode(failure.number));
+  return "error " + std::to_string(failureCode(failure.number)) +
+         (failure.detail.empty() ? "" : ": " + failure.detail);
 }
 
-std::string switchList() {
-  return listOf(
-      kOutFileSwitches, [](const OutFileSwitch& row) { return row.word; }, ", ", " and ");
-}
+// What a run in this folder would do, in the words of its screen.
+struct Verdict {
+  enum Kind { Record, RecordInPart, ChangeNothing, Stop, Fail } kind;
+  std::string said;  // the run's text, UTF-8
+  std::string why;
 
-constexpr std::string_view kStops = "; a run stops here and writes nothing";
-
-// What each note of the reader means to the sysop, and whether it is a problem at all.
-struct NoteText {
-  NoteKind kind;
-  bool problem;
-  bool stopsRun;
+  std::string text() const {
+    constexpr const char* kActions[] = {"record the caller", "record the caller in part",
+                                        "change nothing", "stop", "fail"};
+    return "A run here would " + std::string(kActions[kind]) + ": " + said +
+           (why.empty() ? "" : " (" + why + ")") + ".\n";
+  }
+  // Whether a run would leave out a caller that no filter leaves out.
+  bool leavesOut() const { return kind == RecordInPart || kind == Stop || kind == Fail; }
 };
 
-constexpr NoteText kNoteTexts[] = {
-    {NoteKind::ByteOrderMark, false, false},    {NoteKind::Utf8Text, false, false},
-    {NoteKind::TabAtEnd, false, false},         {NoteKind::RelativeHistoryDir, false, false},
-    {NoteKind::UnknownLine, true, true},        {NoteKind::NumKeepNoNumber, true, true},
-    {NoteKind::LongLine, true, true},           {NoteKind::TooManyEntries, true, true},
-    {NoteKind::BbsNameCut, true, false},        {NoteKind::NumKeepCut, true, false},
-    {NoteKind::NameCut, true, false},           {NoteKind::EmptyName, true, false},
-    {NoteKind::NoSuchSwitch, true, false},      {NoteKind::SwitchInName, true, false},
-    {NoteKind::SwitchGluedToName, true, false}, {NoteKind::TwoLanguages, false, false},
-    {NoteKind::ListItemBlank, true, false},     {NoteKind::BlankLineFirst, true, true},
-    {NoteKind::UnknownDropFile, true, true},    {NoteKind::UnknownCallerName, true, true},
-    {NoteKind::NoOutputFile, true, true},
-};
-
-const NoteText& noteTextOf(NoteKind kind) {
-  for (const NoteText& text : kNoteTexts) {
-    if (text.kind == kind) return text;
-  }
-  return kNoteTexts[0];
+Verdict failsWith(const Failure& failure) {
+  return Verdict{Verdict::Fail,
+                 "\"Error  " + std::to_string(failureCode(failure.number)) + "  occurred\"",
+                 failure.detail};
 }
 
-std::string describe(const ConfigurationNote& note) {
-  const std::string& subject = note.subject;
-  switch (note.kind) {
-    case NoteKind::ByteOrderMark:
-      return "note: a byte-order mark, skipped";
-    case NoteKind::Utf8Text:
-      return "note: UTF-8 text, read into code page 437 (a character it lacks becomes ?)";
-    case NoteKind::TabAtEnd:
-      return "note: a tab at the end of a line counts as a blank";
-    case NoteKind::RelativeHistoryDir:
-      return "note: HISTORYDIR= " + quoted(subject) +
-             " is relative: each node keeps the histories in that folder below its own";
-    case NoteKind::UnknownLine:
-      return "Unknown Line: " + toUtf8(subject) + std::string(kStops);
-    case NoteKind::NumKeepNoNumber:
-      return "NUMKEEP= " + quoted(subject) + " reads as no number" + std::string(kStops);
-    case NoteKind::LongLine:
-      return subject + " line of more than " + std::to_string(kLineLimit) + " characters" +
-             std::string(kStops);
-    case NoteKind::TooManyEntries:
-      return "more than 99 entries: error 9" + std::string(kStops);
-    case NoteKind::UnknownDropFile:
-      return "DROPFILE= " + quoted(subject) + " is no drop file Vandrel reads (" + dropFileNames() +
-             ")" + std::string(kStops);
-    case NoteKind::UnknownCallerName:
-      return "CALLERNAME= " + quoted(subject) + " is neither REAL nor HANDLE" + std::string(kStops);
-    case NoteKind::BbsNameCut:
-      return "BBSNAME= has " + subject + " characters: the bulletins show the first 50";
-    case NoteKind::NumKeepCut:
-      return "NUMKEEP= " + quoted(subject) + " has more than 10 characters: the first 10 count";
-    case NoteKind::NameCut:
-      return "OUTFILE= " + quoted(subject) +
-             "... has more than 80 characters and no blank after them: the first 80 are the name";
-    case NoteKind::EmptyName:
-      return "OUTFILE= names no file before its first blank: error 52";
-    case NoteKind::NoSuchSwitch:
-      return "no such switch: " + quoted(subject) + " (the switches are " + switchList() + ")";
-    case NoteKind::SwitchGluedToName:
-      return "the switch " + subject + " is part of the name " + quoted(note.other) +
-             ": put a blank before it";
-    case NoteKind::SwitchInName:
-      return "the switch " + subject + " is part of the name " + quoted(note.other) +
-             " and does not count: put a blank before it";
-    case NoteKind::TwoLanguages:
-      return "note: more than one colour language: " + subject + ", the first, counts, not " +
-             note.other;
-    case NoteKind::ListItemBlank:
-      return "EXCLUDE= entry " + quoted(subject) +
-             " begins or ends with a blank, which belongs to the name: it matches no caller";
-    case NoteKind::BlankLineFirst:
-      return "a blank line ends the configuration before any OUTFILE=";
-    case NoteKind::NoOutputFile:
-      return "No 'OUTFILE=' specified!";
-  }
-  return {};
+Verdict stopsWith(std::string_view said, std::string why = {}) {
+  return Verdict{Verdict::Stop, "\"" + toUtf8(said) + "\"", std::move(why)};
 }
 
 void checkFolder(FileSystem& fileSystem, const std::string& name, const std::string& what,
@@ -144,9 +82,10 @@ void checkFolder(FileSystem& fileSystem, const std::string& name, const std::str
   }
 }
 
-// The lock: one that the file system keeps within each mount, and one another run holds now.
-void checkLock(FileSystem& fileSystem, const Configuration& config, int historyDirLine,
-               std::vector<Finding>& findings) {
+// The lock: one that the file system keeps within each mount, and one another run holds now. The
+// verdict of a lock that cannot be taken at all.
+std::optional<Verdict> checkLock(FileSystem& fileSystem, const Configuration& config,
+                                 int historyDirLine, std::vector<Finding>& findings) {
   std::string lock = boardFilesIn(config.historyDir).lock;
   std::string type = fileSystem.fileSystemTypeOf(lock);
   if (keepsLocksToItself(type)) {
@@ -159,7 +98,7 @@ void checkLock(FileSystem& fileSystem, const Configuration& config, int historyD
          true});
   }
   // Tried without waiting, and only where the lock file is there already: the check makes none.
-  if (!fileSystem.fileExists(lock)) return;
+  if (!fileSystem.fileExists(lock)) return std::nullopt;
   try {
     fileSystem.lockFile(lock, std::chrono::milliseconds(0));
   } catch (const Failure& failure) {
@@ -169,71 +108,192 @@ void checkLock(FileSystem& fileSystem, const Configuration& config, int historyD
       findings.push_back(
           {historyDirLine,
            "the lock cannot be taken (" + failureText(failure) + "): every run fails", true});
+      return failsWith(failure);
     }
   }
+  return std::nullopt;
 }
 
-std::string callerText(FileSystem& fileSystem, const Configuration& config, bool runStops,
-                       int& problems) {
-  std::optional<DropFile> dropFile = dropFileOf(fileSystem, config);
-  if (!dropFile || !fileSystem.fileExists(dropFile->name)) {
-    return "No drop file in this folder (" + dropFileNames() + "): no caller to check.\n";
+std::string nodeSourceText(const CallerRecord& caller, const DropFile& dropFile) {
+  switch (caller.nodeSource) {
+    case NodeSource::DropFile:
+      return "its line " + std::to_string(dropFile.format->node);
+    case NodeSource::FileName:
+      return "the file's name";
+    case NodeSource::NodeKey:
+      return "NODE=";
+    case NodeSource::Default:
+      return "the file names none, nor NODE=: node 1";
   }
-  CallerRecord caller;
+  return {};
+}
+
+// The first line of a history, where a run looks for a repeat caller; nothing where the history
+// cannot be read, and why where it is there but unreadable.
+struct HistoryTop {
+  std::optional<std::string> line;
+  std::optional<Failure> unreadable;
+};
+
+HistoryTop historyTop(FileSystem& fileSystem, const BoardFiles& board, HistoryPair pair) {
+  HistoryTop top;
+  try {
+    TextReader history = openPreviousHistory(fileSystem, board, pair);
+    bool cut = false;
+    top.line = history.atEndOfFile() ? "" : std::string(history.nextLine(kHistoryLineLimit, cut));
+  } catch (const Failure& failure) {
+    if (failure.number != FailureNumber::FileNotFound) top.unreadable = failure;
+  }
+  return top;
+}
+
+// What a run does with the caller once it holds the lock: the filters, the entries, the
+// histories, and each bulletin in turn.
+Verdict callerVerdict(FileSystem& fileSystem, const Configuration& config,
+                      const CallerRecord& caller) {
+  if (auto reason = checkCallerFilters(caller, config)) {
+    return Verdict{Verdict::ChangeNothing,
+                   "\"" + std::string(kUnchanged.text) + "\", \"" + toUtf8(*reason) + "\"",
+                   {}};
+  }
+  HistoryEntries entries;
+  try {
+    entries = formatHistoryEntries(caller, *makeRealClock());
+  } catch (const Failure& failure) {
+    return failsWith(failure);
+  }
+  BoardFiles board = boardFilesIn(config.historyDir);
+  HistoryTop tops[] = {historyTop(fileSystem, board, HistoryPair::Plain),
+                       historyTop(fileSystem, board, HistoryPair::Node)};
+  bool historyMissing = !tops[0].line || !tops[1].line;
+  const std::string* newEntries[] = {&entries.plain, &entries.node};
+  for (int k = 1; k <= config.outputFileCount; ++k) {
+    const OutputFileEntry& bulletin = config.outputFiles[static_cast<std::size_t>(k)];
+    std::size_t pair = bulletin.nodeFlag ? 1 : 0;
+    if (tops[pair].unreadable) continue;  // its bulletins keep what they hold
+    if (!historyMissing && !tops[pair].line->empty() &&
+        firstCharacters(*tops[pair].line, 24) == firstCharacters(*newEntries[pair], 24)) {
+      return Verdict{Verdict::ChangeNothing, "\"" + std::string(kUnchanged.text) + "\"",
+                     "the caller repeats the newest entry of " +
+                         board.history(pair == 0 ? HistoryPair::Plain : HistoryPair::Node) +
+                         ": the same first 24 characters"};
+    }
+    if (fileSystem.folderOf(bulletin.writtenName) != FolderState::Writable) {
+      bool badFileName = !bulletin.codeFlag() && bulletin.nodeFlag;
+      std::string why = "the folder of " + bulletin.writtenName + " is not there or not writable";
+      if (badFileName) {
+        return stopsWith(std::string(kBadFileName.text) +
+                             bulletin.shownName(fileSystem.namesTakeTheirCase()) + "!!",
+                         why);
+      }
+      return Verdict{Verdict::Fail, "\"Error  76  occurred\" or \"Error  75  occurred\"", why};
+    }
+  }
+  for (std::size_t pair = 0; pair < 2; ++pair) {
+    if (tops[pair].unreadable) {
+      return Verdict{Verdict::RecordInPart, "\"" + std::string(kNotAllDone.text) + "\"",
+                     board.history(pair == 0 ? HistoryPair::Plain : HistoryPair::Node) + ": " +
+                         failureText(*tops[pair].unreadable)};
+    }
+  }
+  return Verdict{Verdict::Record, "\"" + std::string(kAllDone.text) + "\"", {}};
+}
+
+// What the drop file holds and where the node came from, and what a run does with its caller.
+Verdict checkCaller(FileSystem& fileSystem, const Configuration& config,
+                    const std::optional<DropFile>& dropFile, const std::string& dropFileGiven,
+                    std::string& text) {
+  if (!dropFile || !fileSystem.fileExists(dropFile->name)) {
+    std::string looked = !dropFileGiven.empty()     ? dropFileGiven
+                         : !config.dropFile.empty() ? "DROPFILE= " + config.dropFile
+                                                    : dropFileNames() + " in this folder";
+    text += "No drop file (" + looked + "): no caller to check.\n";
+    return Verdict{Verdict::Fail, "\"" + std::string(kNoDropFile) + "\"", "no " + looked};
+  }
   std::string file = toUtf8(dropFileText(*dropFile));
+  CallerRecord caller;
   try {
     caller = readDropFile(fileSystem, *dropFile, config);
   } catch (const Failure& failure) {
-    ++problems;
-    return file + " cannot be read: " + failureText(failure) + ".\n";
+    text += file + " cannot be read: " + failureText(failure) + ".\n";
+    return failsWith(failure);
   }
-  std::string who = file + ": " + quoted(cp437ToUtf8(caller.userName)) + " from " +
-                    quoted(cp437ToUtf8(caller.callingFrom)) + ", node " +
-                    quoted(cp437ToUtf8(caller.node)) + ", security level " +
-                    quoted(cp437ToUtf8(caller.securityLevel)) + ": ";
-  if (runStops) return who + "not recorded: the configuration stops a run first.\n";
-  if (auto reason = checkCallerFilters(caller, config)) {
-    return who + "not recorded, " + cp437ToUtf8(*reason) + "\n";
-  }
+  text += file + ": " + quoted(cp437ToUtf8(caller.userName)) + " from " +
+          quoted(cp437ToUtf8(caller.callingFrom)) + ", node " + quoted(cp437ToUtf8(caller.node)) +
+          " (" + nodeSourceText(caller, *dropFile) + "), security level " +
+          quoted(cp437ToUtf8(caller.securityLevel)) + ".\n";
+  return callerVerdict(fileSystem, config, caller);
+}
+
+// How a run ends with this configuration before it reads the caller, if it does.
+std::optional<Verdict> configurationVerdict(FileSystem& fileSystem, const std::string& configFile,
+                                            const Configuration& config) {
+  Configuration asRun;
+  ConfigurationRead read;
   try {
-    formatHistoryEntries(caller, *makeRealClock());
+    TextReader file(fileSystem.openForReading(configFile));
+    read = readConfiguration(file, asRun, ReadMode::Run, configFile);
   } catch (const Failure& failure) {
-    ++problems;
-    return who + "not recorded: a name over 28 or a node over 6 characters is " +
-           failureText(failure) + ".\n";
+    return failsWith(failure);
   }
-  return who + "recorded.\n";
+  switch (read.end) {
+    case ConfigurationEnd::Complete:
+      break;
+    case ConfigurationEnd::NoOutputFile:
+      return stopsWith(kNoOutputFile.text);
+    case ConfigurationEnd::UnknownLine:
+      return stopsWith(std::string(kUnknownLine.text) +
+                           fitStartInFrame(toCp437(read.stopLine), textEnd(kUnknownLine)),
+                       "line " + std::to_string(read.stopLineNumber));
+    case ConfigurationEnd::Utf16:
+      return stopsWith(kUtf16Configuration.text);
+  }
+  if (!config.historyDir.empty()) {
+    switch (fileSystem.folderOf(boardFilesIn(config.historyDir).history1)) {
+      case FolderState::Missing:
+        return Verdict{Verdict::Fail,
+                       "\"" + std::string(kNoHistoryFolder.text) + toUtf8(config.historyDir) + "\"",
+                       {}};
+      case FolderState::ReadOnly:
+        return Verdict{
+            Verdict::Fail,
+            "\"" + std::string(kHistoryFolderReadOnly.text) + toUtf8(config.historyDir) + "\"",
+            {}};
+      case FolderState::Writable:
+        break;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& commandTail) {
-  std::string configName = configFileNameFrom(commandTail);
+CheckReport checkConfiguration(FileSystem& fileSystem, const CheckRequest& request) {
+  std::string configName = configFileNameFrom(request.commandTail);
+  std::string configFile = configFileOf(fileSystem, request.commandTail);
   CheckReport report;
   std::optional<TextReader> file;
   try {
-    file.emplace(fileSystem.openForReading(configName));
+    file.emplace(fileSystem.openForReading(configFile));
   } catch (const Failure& failure) {
-    report.text =
-        "Input file not found: " + toUtf8(configName) + " !! (" + failureText(failure) + ")\n";
+    std::string message = std::string(kConfigNotFound) + toUtf8(configName) + " !!";
+    report.text = message + " (" + failureText(failure) + ")\n" +
+                  Verdict{Verdict::Stop, "\"" + message + "\"", {}}.text();
     report.problems = 1;
+    report.leavesOut = true;
     return report;
   }
   std::vector<Finding> findings;
   Configuration config;
   ConfigurationRead read;
-  bool runStops = false;
   try {
-    read = readConfiguration(*file, config, ReadMode::Check);
+    read = readConfiguration(*file, config, ReadMode::Check, configFile);
   } catch (const Failure& failure) {
     findings.push_back({0, "the configuration cannot be read: " + failureText(failure), true});
-    runStops = true;
   }
   int historyDirLine = read.historyDirLine;
   for (const ConfigurationNote& note : read.notes) {
-    const NoteText& text = noteTextOf(note.kind);
-    findings.push_back({note.line, describe(note), text.problem});
-    runStops = runStops || text.stopsRun;
+    findings.push_back({note.line, describeNote(note), noteTextOf(note.kind).problem});
   }
   if (read.notesLeftOut > 0) {
     findings.push_back({0, "and " + std::to_string(read.notesLeftOut) + " more", true});
@@ -242,15 +302,17 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
     checkFolder(fileSystem, boardFilesIn(config.historyDir).history1, "the histories (HISTORYDIR=)",
                 historyDirLine, findings);
   }
-  checkLock(fileSystem, config, historyDirLine, findings);
-  OwnFiles own = ownFiles(fileSystem, boardFilesIn(config.historyDir), config, configName);
+  std::optional<Verdict> lockVerdict = checkLock(fileSystem, config, historyDirLine, findings);
+  OwnFiles own = ownFiles(fileSystem, boardFilesIn(config.historyDir), config, configFile);
+  std::optional<Verdict> ownFileVerdict;
   for (int k = 1; k <= config.outputFileCount; ++k) {
     const OutputFileEntry& bulletin = config.outputFiles[static_cast<std::size_t>(k)];
     if (bulletin.fileName.empty()) continue;
     if (namesOwnFile(fileSystem, own, bulletin.fileName)) {
-      findings.push_back(
-          {bulletin.line, "Bulletin would overwrite: " + toUtf8(bulletin.fileName), true});
-      runStops = true;
+      std::string said =
+          std::string(kOwnFileName.text) + bulletin.shownName(fileSystem.namesTakeTheirCase());
+      findings.push_back({bulletin.line, toUtf8(said), true});
+      if (!ownFileVerdict) ownFileVerdict = stopsWith(said);
     } else {
       checkFolder(fileSystem, bulletin.writtenName, quoted(bulletin.writtenName), bulletin.line,
                   findings);
@@ -268,10 +330,40 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const std::string& comman
             finding.text + "\n";
     if (finding.problem) ++report.problems;
   }
-  text += callerText(fileSystem, config, runStops, report.problems);
+
+  // The drop file a run would read, or the one given, then the verdict in a run's order.
+  std::optional<DropFile> dropFile;
+  if (!request.dropFile.empty()) {
+    if (const DropFileFormat* format = formatOf(request.dropFile)) {
+      dropFile = DropFile{request.dropFile, format};
+    }
+  } else {
+    dropFile = dropFileOf(fileSystem, config);
+  }
+  std::string callerText;
+  Verdict caller = checkCaller(fileSystem, config, dropFile, request.dropFile, callerText);
+  text += callerText;
+  // A run finds its drop file first, then takes its configuration, its lock and its caller.
+  Verdict verdict = caller;
+  if (dropFile && fileSystem.fileExists(dropFile->name)) {
+    if (std::optional<Verdict> stop = configurationVerdict(fileSystem, configFile, config)) {
+      verdict = *stop;
+    } else if (ownFileVerdict) {
+      verdict = *ownFileVerdict;
+    } else if (lockVerdict) {
+      verdict = *lockVerdict;
+    }
+  }
+  text += !config.systemLog            ? "SYSLOG=NO: a run writes nothing to the system log.\n"
+          : request.systemLogReachable ? "Each run writes its line to the system log.\n"
+                                       : "This machine has no system log for a run's line.\n";
+  report.leavesOut = verdict.leavesOut();
+  // A run that would leave the caller out has a problem, found in the lines above or not.
+  if (report.leavesOut && report.problems == 0) report.problems = 1;
   text += report.problems == 0 ? "Nothing is wrong.\n"
                                : std::to_string(report.problems) +
                                      (report.problems == 1 ? " problem.\n" : " problems.\n");
+  text += verdict.text();
   return report;
 }
 

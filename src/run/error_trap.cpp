@@ -7,84 +7,87 @@
 #include "history/history_files.hpp"
 #include "primitives/clock.hpp"
 #include "primitives/cp437.hpp"
-#include "primitives/text_file.hpp"
+#include "run/run_log.hpp"
 #include "run/run_state.hpp"
 
 namespace vandrel {
 
 namespace {
 
-void appendTo(Run& run, const BoardFiles& board, FailureNumber number) {
-  TextWriter log(run.platform.fileSystem.openForAppending(board.log));
-  log.writeTextLine(errorLine(number, run.platform.clock));
-  log.close();  // the line goes to the file in one write
-}
-
-// The line goes to the log beside the histories; when that cannot be written (a share gone
-// away), to the log of the run's own folder, so that every failure leaves a line somewhere.
-void appendToErrorLog(Run& run, FailureNumber number) {
-  try {
-    appendTo(run, run.board, number);
-  } catch (const Failure&) {
-    if (run.board.folder.empty()) throw;
-    appendTo(run, boardFilesIn(""), number);
-  }
-}
-
 // The route of the failed step's zone, and how the run goes on.
-Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, FailureNumber number) {
+Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, const Failure& failure) {
   Console& console = run.platform.console;
   switch (zone) {
-    case TrapZone::ConfigurationMissing:
-      console.printLine(std::string(kConfigNotFound) + toCp437(run.configFileName) + " !!");
+    case TrapZone::ConfigurationMissing: {
+      std::string message = std::string(kConfigNotFound) + toCp437(run.configFileName) + " !!";
+      console.printLine(message);
+      stopRun(run, toUtf8(message), failure.detail);
       return Next::Stop;
+    }
     case TrapZone::DropFileMissing:
       console.printLine(kNoDropFile);
+      // The file DROPFILE= names is not there: which file that is.
+      if (!run.config.dropFile.empty()) console.printLine("  " + toCp437(failure.detail));
+      stopRun(run, kNoDropFile, failure.detail);
       return Next::Stop;
-    case TrapZone::HistoryMissing: {
+    case TrapZone::HistoryMissing:
       run.historyMissing = true;
-      if (number == FailureNumber::FileNotFound) return Next::GivenUp;  // the first run
+      if (failure.number == FailureNumber::FileNotFound) return Next::GivenUp;  // the first run
       // There but unreadable: shown and logged; the other history and its bulletins go on.
-      if (subject.history != nullptr) subject.history->unreadable = true;
-      console.printLine(errorLine(number, run.platform.clock));
-      appendToErrorLog(run, number);
+      if (subject.history != nullptr) {
+        subject.history->unreadable =
+            "Error " + std::to_string(failureCode(failure.number)) + ": " + failure.detail;
+      }
+      console.printLine(errorLine(failure.number, run.platform.clock));
+      logFailure(run, failure);
       return Next::GivenUp;
-    }
-    case TrapZone::BadFileName:
+    case TrapZone::BadFileName: {
+      std::string message = std::string(kBadFileName.text) + toCp437(subject.bulletin) + "!!";
       console.moveCursor(kBadFileName.row, kBadFileName.column);
-      console.printLine(std::string(kBadFileName.text) + toCp437(subject.bulletin) + "!!");
-      // The working copies are given up; the bulletin being written never took the old one's
-      // place.
+      console.printLine(message);
+      // The working copies and the bulletins written so far are given up; none took its place.
       closeAllFiles(run);
+      stopRun(run, toUtf8(message), failure.detail);
       return Next::Stop;
+    }
     case TrapZone::Logged:
-      console.printLine(errorLine(number, run.platform.clock));
+      console.printLine(errorLine(failure.number, run.platform.clock));
       // Given up, never flushed: a full disk fails nothing more on the way to the log.
       closeAllFiles(run);
-      appendToErrorLog(run, number);
+      run.outcome = Outcome{Severity::Error, "not recorded: Error " +
+                                                 std::to_string(failureCode(failure.number)) +
+                                                 ": " + failure.detail};
+      logFailure(run, failure);
       return Next::Stop;
   }
   return Next::Stop;
 }
 
-FailureNumber numberOf(std::exception_ptr error) {
+Failure failureOf(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const Failure& failure) {
-    return failure.number;
+    return failure;
   } catch (const std::bad_alloc&) {
-    return FailureNumber::OutOfMemory;
+    return Failure{FailureNumber::OutOfMemory, "not enough memory"};
+  } catch (const std::exception& other) {
+    return Failure{FailureNumber::DeviceIo, other.what()};
   } catch (...) {
-    return FailureNumber::DeviceIo;
+    return Failure{FailureNumber::DeviceIo, "an unexpected failure"};
   }
 }
 
-// The trap itself failed: a short report, and the run ends at once.
-void reportFatal(Run& run, FailureNumber first, FailureNumber second) {
+// The trap itself failed: neither error log took the line. Where the system log takes the run's
+// line, that line says it all; else a short report, and the run ends at once.
+void reportFatal(Run& run, const Failure& first, const Failure& second) {
+  run.outcome.text += "; no error log took it: Error " +
+                      std::to_string(failureCode(second.number)) + ": " + second.detail;
+  if (systemLogTakes(run)) return;
   try {
-    run.platform.console.printLine(std::string(kFatalStart) + std::to_string(failureCode(second)) +
-                                   std::string(kFatalMiddle) + std::to_string(failureCode(first)) +
-                                   std::string(kFatalEnd));
+    run.platform.console.printLine(
+        std::string(kFatalStart) + std::to_string(failureCode(second.number)) +
+        std::string(kFatalMiddle) + std::to_string(failureCode(first.number)) +
+        std::string(kFatalEnd));
   } catch (...) {
     // Nothing more can be shown.
   }
@@ -92,20 +95,14 @@ void reportFatal(Run& run, FailureNumber first, FailureNumber second) {
 
 }  // namespace
 
-std::string errorLine(FailureNumber number, Clock& clock) {
-  LocalTime now = clock.now();
-  return "Error  " + std::to_string(failureCode(number)) + "  occurred at " + timeText(now) +
-         " on " + dateText(now) + "!!";
-}
-
-Next trapFailure(Run& run, TrapZone zone, const TrapSubject& subject, std::exception_ptr failure) {
-  FailureNumber number = numberOf(failure);
-  run.trapped.push_back(TrappedFailure{zone, number});
+Next trapFailure(Run& run, TrapZone zone, const TrapSubject& subject, std::exception_ptr error) {
+  Failure failure = failureOf(error);
+  run.trapped.push_back(TrappedFailure{zone, failure.number});
   try {
-    return takeRoute(run, zone, subject, number);
+    return takeRoute(run, zone, subject, failure);
   } catch (...) {
     run.fatal = true;
-    reportFatal(run, number, numberOf(std::current_exception()));
+    reportFatal(run, failure, failureOf(std::current_exception()));
     return Next::Stop;
   }
 }

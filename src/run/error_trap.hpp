@@ -13,9 +13,6 @@ namespace vandrel {
 // has given up (a history that cannot be read); or stop.
 enum class Next { GoOn, GivenUp, Stop };
 
-// "Error  53  occurred at hh:mm:ss on mm-dd-yyyy!!", with a fresh reading of the clock.
-std::string errorLine(FailureNumber number, Clock& clock);
-
 // What a step works on, as the route of its zone names it.
 struct TrapSubject {
   History* history = nullptr;  // HistoryMissing: the history being read

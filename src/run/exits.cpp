@@ -6,12 +6,17 @@
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/history_files.hpp"
+#include "primitives/cp437.hpp"
 #include "primitives/failure.hpp"
 #include "run/run_state.hpp"
 
 namespace vandrel {
 
 void exitUnchanged(Run& run, std::string_view reason) {
+  run.outcome = Outcome{Severity::Info,
+                        "left out: " + (reason.empty() ? std::string("the same caller as the "
+                                                                     "newest entry of the history")
+                                                       : toUtf8(reason))};
   Console& console = run.platform.console;
   showScreenText(console, kCallerRead);
   int column = (80 - static_cast<int>(reason.size())) / 2;
@@ -36,15 +41,32 @@ void commitRun(Run& run, std::string_view writingStatus) {
     fail(FailureNumber::DeviceIo,
          "locking " + run.board.lock + ": the lock file was removed or replaced meanwhile");
   }
-  bool whole = true;
+  // Everything is durable before anything takes its place: the bulletins, written and flushed at
+  // their turns, and the histories. The histories go first, so that no caller is ever lost.
+  for (History& history : run.histories) {
+    if (history.workingCopy && !history.unreadable) history.workingCopy->finish();
+  }
+  std::string missing;
   for (History& history : run.histories) {
     if (history.pair != HistoryPair::Plain) console.moveCursor(kBelowFrameRow, 1);
-    commitWorkingCopy(history.unreadable, history.workingCopy);
-    whole = whole && !history.unreadable;
+    commitWorkingCopy(history.unreadable.has_value(), history.workingCopy);
+    if (history.unreadable) {
+      missing += (missing.empty() ? "" : "; ") + run.board.history(history.pair) + ": " +
+                 *history.unreadable;
+    }
   }
+  std::string names;
+  for (WrittenBulletin& bulletin : run.bulletins) {
+    bulletin.file.close();
+    names += (names.empty() ? "" : ", ") + run.platform.fileSystem.fullName(bulletin.name);
+  }
+  run.bulletins.clear();
+  run.outcome = missing.empty() ? Outcome{Severity::Info, "recorded; bulletins " + names}
+                                : Outcome{Severity::Error, "recorded in part; not in " + missing +
+                                                               "; bulletins " + names};
   // Every bulletin and history is in its folder for good before the run says so.
   closeUp(run);
-  showScreenText(console, whole ? kAllDone : kNotAllDone);
+  showScreenText(console, missing.empty() ? kAllDone : kNotAllDone);
   console.moveCursor(kBelowFrameRow, 1);
   pauseBeforeExit(run);
 }

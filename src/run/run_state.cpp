@@ -5,7 +5,7 @@
 namespace vandrel {
 
 void closeReadFiles(Run& run) {
-  run.configFile.reset();
+  run.dropFileReader.reset();
   for (History& history : run.histories) {
     history.previous.reset();
     history.readBack.reset();
@@ -15,6 +15,7 @@ void closeReadFiles(Run& run) {
 void closeAllFiles(Run& run) {
   closeReadFiles(run);
   for (History& history : run.histories) discardWorkingCopy(history.workingCopy);
+  run.bulletins.clear();  // never put in place, their scratch files are removed
 }
 
 }  // namespace vandrel

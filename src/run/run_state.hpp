@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "primitives/clock.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
+#include "primitives/system_log.hpp"
 #include "primitives/text_file.hpp"
 
 namespace vandrel {
@@ -24,7 +26,7 @@ enum class TrapZone {
   ConfigurationMissing,  // "Input file not found: NAME !!"
   DropFileMissing,       // "You MUST run Vandrel from the directory where DOOR.SYS is located!"
   HistoryMissing,        // quiet for a history that is not there, else shown and logged; goes on
-  BadFileName,           // "Bad File Name:  NAME!!", the working copies given up, nothing logged
+  BadFileName,           // "Bad File Name:  NAME!!", the working copies given up
   Logged,                // the error line shown and appended to the log
 };
 
@@ -42,8 +44,15 @@ struct History {
   std::optional<TextWriter> workingCopy = {};
   std::optional<TextReader> previous = {};
   std::optional<TextReader> readBack = {};
-  // There but unreadable: the history keeps its content, and so do the bulletins built on it.
-  bool unreadable = false;
+  // There but unreadable, and why: the history keeps its content, and so do the bulletins built
+  // on it.
+  std::optional<std::string> unreadable = {};
+};
+
+// A bulletin written whole, waiting for the commit to take its place.
+struct WrittenBulletin {
+  std::string name;  // as the configuration writes it
+  TextWriter file;
 };
 
 // The outside world as one run reaches it.
@@ -52,6 +61,13 @@ struct Platform {
   Clock& clock;
   Console& console;
   KeyPress& keyPress;
+  SystemLog& systemLog;
+};
+
+// How the run ended, in the words of its line in the system log.
+struct Outcome {
+  Severity severity = Severity::Error;
+  std::string text;
 };
 
 // The values that live for the whole run.
@@ -59,22 +75,30 @@ struct Run {
   explicit Run(const Platform& outside) : platform(outside) {}
 
   Platform platform;
-  std::string configFileName;
+  std::string configFileName;  // as the screen and the log show it: in capitals
+  std::string configFile;      // the name the configuration is read by, as it stands on the disk
   // The histories, the lock and the log: in the run's own folder until the configuration has
   // been read whole, then in the folder HISTORYDIR= names, if any.
   BoardFiles board = boardFilesIn("");
   Configuration config;
-  std::optional<TextReader> configFile;  // open from the start to the caller's intake
-  // The drop file found in the run's folder before the screen is set up.
+  ConfigurationRead configRead;
+  // A failure while the configuration was read, before the screen was up to show it.
+  std::exception_ptr configFailure;
+  // The drop file found for the run, open from before the screen is set up to the caller's intake.
   std::optional<DropFile> dropFile;
+  std::optional<TextReader> dropFileReader;
   CallerRecord caller;
+  bool callerRead = false;
   // A previous history could not be read: no repeat-caller check.
   bool historyMissing = false;
   std::array<History, 2> histories{History{.pair = HistoryPair::Plain, .entry = {}},
                                    History{.pair = HistoryPair::Node, .entry = {}}};
+  // Every bulletin is written before any takes its place, together with the histories.
+  std::vector<WrittenBulletin> bulletins;
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};
+  Outcome outcome;
   // What the error trap did, for those who watch the run.
   std::vector<TrappedFailure> trapped;
   bool fatal = false;
@@ -86,8 +110,8 @@ struct Run {
 // Closes every file the run reads.
 void closeReadFiles(Run& run);
 
-// Closes every file the run reads and gives up every working copy still open, which never takes
-// its history's place; it never fails.
+// Closes every file the run reads and gives up every working copy and bulletin still waiting for
+// the commit, which never take a file's place; it never fails.
 void closeAllFiles(Run& run);
 
 }  // namespace vandrel

@@ -33,19 +33,49 @@ TEST(ConfigFileName, ComesFromTheWholeTailUpperCasedAndTrimmed) {
   EXPECT_EQ(configFileNameFrom("c:\\bbs\\\x82t\x82.cfg"), "C:\\BBS\\\x82T\x82.CFG");
 }
 
-TEST_F(RunSequence, MissingConfigurationIsNamedBeforeAnyScreen) {
+TEST_F(RunSequence, MissingConfigurationIsNamedBeforeAnyScreenAndLogged) {
   run("  my.cfg  ");
   EXPECT_EQ(screen.unplacedOutput(), "Input file not found: MY.CFG !!\n");
-  EXPECT_TRUE(folderNow().empty());
+  EXPECT_EQ(folderNow(), (std::map<std::string, std::string>{
+                             {"KELVORIN.ERR",
+                              "Stopped at 09:05:00 on 03-07-2026: Input file not found: MY.CFG "
+                              "!!\r\n  reading " +
+                                  folder.file("MY.CFG") + ": No such file or directory\r\n"}}));
+  ASSERT_EQ(systemLog.lines.size(), 1u);
+  EXPECT_EQ(systemLog.lines[0].severity, Severity::Error);
+  EXPECT_EQ(systemLog.lines[0].text,
+            "no caller read: not recorded: Input file not found: MY.CFG !! (reading " +
+                folder.file("MY.CFG") + ": No such file or directory); configuration " +
+                folder.file("MY.CFG"));
   EXPECT_EQ(keys.waits, 0);
 }
 
-TEST_F(RunSequence, ConfigurationIsFoundInAnyCase) {
+TEST_F(RunSequence, ConfigurationIsFoundAsTypedThenInAnyCase) {
   testing::writeFile(folder.file("my.cfg"), "OUTFILE=B.TXT\r\n");
   run("my.cfg");
   EXPECT_EQ(screen.unplacedOutput(),
             "You MUST run Vandrel from the directory where DOOR.SYS is located!\n");
-  EXPECT_EQ(folderNow().size(), 1u);
+  EXPECT_TRUE(testing::contains(file("KELVORIN.ERR"), "\r\n  no DOOR.SYS, DOOR32.SYS"));
+  // Both spellings in the folder: the one typed.
+  writeCaller("Ada Lovelace");
+  testing::writeFile(folder.file("MY.CFG"), "OUTFILE=UPPER.TXT\r\n");
+  run("my.cfg");
+  EXPECT_TRUE(exists("B.TXT"));
+  EXPECT_FALSE(exists("UPPER.TXT"));
+  std::filesystem::remove(folder.file("my.cfg"));
+  writeCaller("Grace Hopper");
+  run("my.cfg");
+  EXPECT_TRUE(exists("UPPER.TXT"));
+  // A folder of each spelling: the file is found where it is.
+  testing::writeFile(folder.file("bbs/x.cfg"), "OUTFILE=LOWER.TXT\r\n");
+  std::filesystem::create_directory(folder.file("BBS"));
+  writeCaller("Alan Turing");
+  run("bbs/x.cfg");
+  EXPECT_TRUE(exists("LOWER.TXT"));
+  testing::writeFile(folder.file("BBS/Y.CFG"), "OUTFILE=CAPITALS.TXT\r\n");
+  writeCaller("Ada Lovelace");
+  run("bbs/Y.CFG");
+  EXPECT_TRUE(exists("CAPITALS.TXT"));
 }
 
 TEST_F(RunSequence, ConfigurationStopsBlinkRedAtRowTwentyWithoutPause) {
@@ -66,7 +96,22 @@ TEST_F(RunSequence, ConfigurationStopsBlinkRedAtRowTwentyWithoutPause) {
   writeConfig({});
   run();
   expectText(20, 10, "No 'OUTFILE=' specified!", blinkingRed);
-  EXPECT_EQ(folderNow().size(), 2u);
+  // Each stop is logged with what stopped it; nothing else is written.
+  EXPECT_EQ(file("KELVORIN.ERR"),
+            "Stopped at 09:05:00 on 03-07-2026: Unknown Line: ;comment\r\n"
+            "  KELVORIN.CFG line 2\r\n"
+            "Stopped at 09:05:00 on 03-07-2026: Unknown Line: " +
+                std::string(53, 'x') +
+                "...\r\n"
+                "  KELVORIN.CFG line 1\r\n"
+                "Stopped at 09:05:00 on 03-07-2026: No 'OUTFILE=' specified!\r\n"
+                "  KELVORIN.CFG\r\n");
+  EXPECT_EQ(folderNow().size(), 3u);
+  ASSERT_EQ(systemLog.lines.size(), 3u);
+  EXPECT_EQ(systemLog.lines[0].text,
+            "no caller read: not recorded: Unknown Line: ;comment (KELVORIN.CFG line 2); "
+            "configuration " +
+                folder.file("KELVORIN.CFG"));
 }
 
 TEST_F(RunSequence, CommitReplacesHistoriesAndEndsWithAllDone) {
@@ -108,7 +153,8 @@ TEST_F(RunSequence, GeneralRouteShowsAndLogsTheErrorLine) {
   testing::writeFile(folder.file("KELVORIN.ERR"), "earlier line\r\n\x1A");
   run();
   expectText(9, 1, kErrorLine62, kYellow);
-  EXPECT_EQ(file("KELVORIN.ERR"), std::string("earlier line\r\n") + kErrorLine62 + "\r\n");
+  EXPECT_EQ(file("KELVORIN.ERR"), std::string("earlier line\r\n") + kErrorLine62 +
+                                      "\r\n  DOOR.SYS has 14 lines, 15 needed\r\n");
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_FALSE(exists("B.TXT"));
   EXPECT_EQ(keys.waits, 0);
@@ -120,11 +166,20 @@ TEST_F(RunSequence, GeneralRouteGivesUpTheWorkingCopiesAndKeepsTheHistories) {
   testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
   testing::writeFile(folder.file("KELVORIN.2"), "old node\r\n");
   run();
-  expectText(9, 1, "Error  76  occurred at 09:05:00 on 03-07-2026!!", kYellow);
+  // The screen names the bulletin that failed; the log says which file and why.
+  expectText(12, 15, "Writing File NOWHERE/B.TXT", kYellow);
+  expectText(13, 1, "Error  76  occurred at 09:05:00 on 03-07-2026!!", kYellow);
   EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
   EXPECT_EQ(file("KELVORIN.2"), "old node\r\n");
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
-  EXPECT_EQ(file("KELVORIN.ERR"), "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_EQ(file("KELVORIN.ERR"), "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n  writing " +
+                                      folder.file("NOWHERE/B.TXT") +
+                                      ": No such file or directory\r\n");
+  ASSERT_EQ(systemLog.lines.size(), 1u);
+  EXPECT_EQ(systemLog.lines[0].text, "node 2, \"Ada Lovelace\": not recorded: Error 76: writing " +
+                                         folder.file("NOWHERE/B.TXT") +
+                                         ": No such file or directory; configuration " +
+                                         folder.file("KELVORIN.CFG"));
 }
 
 TEST_F(RunSequence, PlainNodeBulletinRouteNamesTheFileAndGivesUpTheWorkingCopies) {
@@ -132,11 +187,13 @@ TEST_F(RunSequence, PlainNodeBulletinRouteNamesTheFileAndGivesUpTheWorkingCopies
   writeCaller("Ada Lovelace");
   testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
   run();
-  expectText(18, 10, "Bad File Name:  NOWHERE\\B.TXT!!", kYellow);
+  expectText(18, 10, "Bad File Name:  nowhere\\b.txt!!", kYellow);
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
-  EXPECT_FALSE(exists("KELVORIN.ERR"));
+  EXPECT_EQ(file("KELVORIN.ERR"),
+            "Stopped at 09:05:00 on 03-07-2026: Bad File Name:  nowhere\\b.txt!!\r\n  writing " +
+                folder.file("nowhere\\b.txt") + ": No such file or directory\r\n");
   EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
-  EXPECT_TRUE(exists("A.TXT")) << "a bulletin written before stays";
+  EXPECT_FALSE(exists("A.TXT")) << "no bulletin takes its place unless every one does";
   EXPECT_EQ(keys.waits, 0);
 }
 
@@ -145,10 +202,22 @@ TEST_F(RunSequence, FailureOfTheTrapItselfEndsWithAFatalReport) {
   testing::writeFile(folder.file("DOOR.SYS"), "too short\r\n");
   files.rule =
       testing::failOn(FileOperation::OpenForAppending, "KELVORIN.ERR", FailureNumber::DiskFull);
+  systemLog.takes = false;
   run();
   expectText(9, 1, kErrorLine62, kYellow);
   EXPECT_EQ(screen.textAt(10, 1, 46), "Fatal: error 61 while handling error 62; run e");
   EXPECT_FALSE(exists("KELVORIN.ERR"));
+
+  // Where the system log takes the run's line, that line carries both failures.
+  systemLog.takes = true;
+  run();
+  EXPECT_EQ(screen.textAt(10, 1, 46), std::string(46, ' ').replace(0, 1, "\xB3"));
+  ASSERT_EQ(systemLog.lines.size(), 1u);
+  EXPECT_EQ(
+      systemLog.lines[0].text,
+      "no caller read: not recorded: Error 62: DOOR.SYS has 1 line, 15 needed; no error log "
+      "took it: Error 61: appending to KELVORIN.ERR: a failure the test made; configuration " +
+          folder.file("KELVORIN.CFG"));
 }
 
 TEST_F(RunSequence, FailedCommitKeepsTheOldHistory) {
@@ -164,7 +233,10 @@ TEST_F(RunSequence, FailedCommitKeepsTheOldHistory) {
   EXPECT_EQ(file("KELVORIN.1"), "old plain\r\n");
   EXPECT_EQ(file("KELVORIN.2"), "old node\r\n");
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty()) << "the working copies are given up";
-  EXPECT_EQ(file("KELVORIN.ERR"), "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_FALSE(exists("B.TXT")) << "the bulletins follow the histories";
+  EXPECT_EQ(file("KELVORIN.ERR"),
+            "Error  57  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  closing KELVORIN.1 (new): a failure the test made\r\n");
 }
 
 TEST_F(RunSequence, HistoryDirHoldsTheHistoriesTheLockAndTheLog) {
@@ -185,7 +257,8 @@ TEST_F(RunSequence, HistoryDirHoldsTheHistoriesTheLockAndTheLog) {
   // A failure is logged beside the histories, the drop file still read in the run's folder.
   testing::writeFile(folder.file("DOOR.SYS"), "too short\r\n");
   run();
-  EXPECT_EQ(file("shared/KELVORIN.ERR"), kErrorLine62 + std::string("\r\n"));
+  EXPECT_EQ(file("shared/KELVORIN.ERR"),
+            kErrorLine62 + std::string("\r\n  DOOR.SYS has 1 line, 15 needed\r\n"));
   EXPECT_FALSE(exists("KELVORIN.ERR"));
 
   // A folder that is not there is named, and the failure logged in the run's own folder.
@@ -194,7 +267,10 @@ TEST_F(RunSequence, HistoryDirHoldsTheHistoriesTheLockAndTheLog) {
   run();
   expectText(20, 10, "History folder not found: missing", kBlinkingRed);
   expectText(21, 1, "Error  76  occurred at 09:05:00 on 03-07-2026!!", kBlinkingRed);
-  EXPECT_EQ(file("KELVORIN.ERR"), "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n");
+  EXPECT_EQ(file("KELVORIN.ERR"),
+            "Error  76  occurred at 09:05:00 on 03-07-2026!!\r\n"
+            "  HISTORYDIR= " +
+                folder.file("missing") + ": no such folder (or it cannot be reached)\r\n");
   EXPECT_EQ(file("shared/KELVORIN.2").rfind("Ada Lovelace", 0), 0u);
 }
 

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "bulletin/rip_scene.hpp"
-#include "config/configuration.hpp"
+#include "config/notes.hpp"
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
-#include "history/history_files.hpp"
 #include "primitives/cp437.hpp"
 #include "primitives/text.hpp"
 #include "run/bulletin_phase.hpp"
@@ -17,6 +15,7 @@
 #include "run/exits.hpp"
 #include "run/history_phase.hpp"
 #include "run/own_files.hpp"
+#include "run/run_log.hpp"
 
 namespace vandrel {
 
@@ -25,13 +24,15 @@ namespace {
 // A bulletin named like one of the run's own files would destroy it.
 void refuseBulletinsOverOwnFiles(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
-  OwnFiles own = ownFiles(fileSystem, run.board, run.config, run.configFileName);
+  OwnFiles own = ownFiles(fileSystem, run.board, run.config, run.configFile);
   for (int k = 1; k <= run.config.outputFileCount; ++k) {
-    const std::string& name = run.config.outputFiles[static_cast<std::size_t>(k)].fileName;
-    if (namesOwnFile(fileSystem, own, name)) {
-      showScreenText(run.platform.console, kOwnFileName,
-                     fitInFrame(toCp437(name), textEnd(kOwnFileName)));
-      fail(FailureNumber::BadFileName);
+    const OutputFileEntry& entry = run.config.outputFiles[static_cast<std::size_t>(k)];
+    if (namesOwnFile(fileSystem, own, entry.fileName)) {
+      std::string shown = toCp437(entry.shownName(fileSystem.namesTakeTheirCase()));
+      showScreenText(run.platform.console, kOwnFileName, fitInFrame(shown, textEnd(kOwnFileName)));
+      fail(FailureNumber::BadFileName, run.configFile + " line " + std::to_string(entry.line) +
+                                           ": " + entry.writtenName +
+                                           " is one of Vandrel's own files");
     }
   }
 }
@@ -43,45 +44,63 @@ void requireHistoryFolder(Run& run) {
   if (folder.empty()) return;
   Console& console = run.platform.console;
   std::string shown = toCp437(folder);
+  std::string named = "HISTORYDIR= " + run.platform.fileSystem.fullName(folder) + ": ";
   switch (run.platform.fileSystem.folderOf(boardFilesIn(folder).history1)) {
     case FolderState::Missing:
       showScreenText(console, kNoHistoryFolder, fitInFrame(shown, textEnd(kNoHistoryFolder)));
-      fail(FailureNumber::PathNotFound);
+      fail(FailureNumber::PathNotFound, named + "no such folder (or it cannot be reached)");
     case FolderState::ReadOnly:
       showScreenText(console, kHistoryFolderReadOnly,
                      fitInFrame(shown, textEnd(kHistoryFolderReadOnly)));
-      fail(FailureNumber::PathFileAccess);
+      fail(FailureNumber::PathFileAccess, named + "the run's user may not make files there");
     case FolderState::Writable:
       break;
   }
 }
 
-Next readConfigurationPhase(Run& run) {
-  ConfigurationRead read = readConfiguration(*run.configFile, run.config);
+// Stops the run on a screen text of the configuration's, which it shows and logs.
+Next stopOnConfiguration(Run& run, const ScreenText& text, const std::string& shown,
+                         const std::string& detail) {
+  showScreenText(run.platform.console, text, shown);
+  stopRun(run, toUtf8(std::string(text.text) + shown), detail);
+  return Next::Stop;
+}
+
+// The configuration was read before the screen was up; what it said is shown now.
+Next configurationPhase(Run& run) {
+  if (run.configFailure) std::rethrow_exception(run.configFailure);
+  const ConfigurationRead& read = run.configRead;
+  std::string at = run.configFile + " line " + std::to_string(read.stopLineNumber);
   switch (read.end) {
     case ConfigurationEnd::Complete:
-      requireHistoryFolder(run);
-      run.board = boardFilesIn(run.config.historyDir);
-      refuseBulletinsOverOwnFiles(run);
-      return Next::GoOn;
+      break;
     case ConfigurationEnd::NoOutputFile:
-      showScreenText(run.platform.console, kNoOutputFile);
-      return Next::Stop;
+      return stopOnConfiguration(run, kNoOutputFile, "", run.configFile);
     case ConfigurationEnd::UnknownLine:
-      showScreenText(run.platform.console, kUnknownLine,
-                     fitStartInFrame(toCp437(read.stopLine), textEnd(kUnknownLine)));
-      return Next::Stop;
+      return stopOnConfiguration(
+          run, kUnknownLine, fitStartInFrame(toCp437(read.stopLine), textEnd(kUnknownLine)), at);
+    case ConfigurationEnd::Utf16:
+      return stopOnConfiguration(run, kUtf16Configuration, "", run.configFile);
   }
-  return Next::Stop;
+  requireHistoryFolder(run);
+  run.board = boardFilesIn(run.config.historyDir);
+  refuseBulletinsOverOwnFiles(run);
+  for (const ConfigurationNote& note : read.notes) {
+    if (noteTextOf(note.kind).runLogs) {
+      logNote(run,
+              run.configFile + " line " + std::to_string(note.line) + ": " + describeNote(note));
+    }
+  }
+  return Next::GoOn;
 }
 
 Next readCallerPhase(Run& run) {
   showScreenText(run.platform.console, kConfigRead);
   showScreenText(run.platform.console, kReadingCaller);
   run.folderLock = run.platform.fileSystem.lockFile(run.board.lock, run.lockWait);
-  run.caller =
-      readDropFile(run.platform.fileSystem, chosenDropFile(run.config, *run.dropFile), run.config);
-  closeAllFiles(run);  // the configuration is read
+  run.caller = readCallerLines(*run.dropFileReader, *run.dropFile, run.config);
+  run.callerRead = true;
+  closeReadFiles(run);
   if (auto reason = checkCallerFilters(run.caller, run.config)) {
     exitUnchanged(run, *reason);
     return Next::Stop;
@@ -89,26 +108,29 @@ Next readCallerPhase(Run& run) {
   return Next::GoOn;
 }
 
-Next openConfiguration(Run& run) {
-  run.configFile.emplace(run.platform.fileSystem.openForReading(run.configFileName));
+// The configuration is read whole before anything is shown, as its DROPFILE= names the drop file
+// a run must find first; a failure while it is read goes to the trap once the screen is up. The
+// name is taken as typed, else in capitals, as DOS found it.
+Next openAndReadConfiguration(Run& run, std::string_view commandTail) {
+  run.configFile = configFileOf(run.platform.fileSystem, commandTail);
+  TextReader file(run.platform.fileSystem.openForReading(run.configFile));
+  try {
+    run.configRead = readConfiguration(file, run.config, ReadMode::Run, run.configFile);
+  } catch (...) {
+    run.configFailure = std::current_exception();
+  }
   return Next::GoOn;
 }
 
-// The drop file DROPFILE= names, read ahead only where the run's folder holds none of its own.
-std::optional<DropFile> dropFileNamedInConfiguration(Run& run) {
-  TextReader file(run.platform.fileSystem.openForReading(run.configFileName));
-  Configuration config;
-  readConfiguration(file, config, ReadMode::Check);
-  return dropFileOf(run.platform.fileSystem, config);
-}
-
-// The drop file can be read before anything is shown: without it the screen stays as it was.
-Next checkDropFileAndSetUpScreen(Run& run) {
+// The drop file is found and opened before anything is shown: without it the screen stays as it
+// was.
+Next openDropFileAndSetUpScreen(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
-  run.dropFile = findDropFile(fileSystem);
-  if (!run.dropFile) run.dropFile = dropFileNamedInConfiguration(run);
-  if (!run.dropFile) fail(FailureNumber::FileNotFound);
-  fileSystem.openForReading(run.dropFile->name);
+  run.dropFile = dropFileOf(fileSystem, run.config);
+  if (!run.dropFile) {
+    fail(FailureNumber::FileNotFound, "no " + dropFileNames() + " in " + fileSystem.fullName(""));
+  }
+  run.dropFileReader.emplace(openDropFile(fileSystem, *run.dropFile));
   setUpScreen(run.platform.console);
   return Next::GoOn;
 }
@@ -118,24 +140,29 @@ Next writeAllBulletins(Run& run) {
   return Next::Stop;
 }
 
-// The run, step by step, each in the zone that decides the trap's route when it fails. The
-// history and bulletin phases have steps of their own inside, each with its own zone.
+// The run, step by step after its configuration is read, each in the zone that decides the trap's
+// route when it fails. The history and bulletin phases have steps of their own inside, each with
+// its own zone.
 struct RunStep {
   TrapZone zone;
   Next (*step)(Run&);
 };
 
 constexpr RunStep kRunSteps[] = {
-    {TrapZone::ConfigurationMissing, openConfiguration},
-    {TrapZone::DropFileMissing, checkDropFileAndSetUpScreen},
-    {TrapZone::Logged, readConfigurationPhase},
-    {TrapZone::Logged, readCallerPhase},
-    {TrapZone::Logged, buildWorkingCopies},
-    {TrapZone::Logged, writeAllBulletins},
+    {.zone = TrapZone::DropFileMissing, .step = openDropFileAndSetUpScreen},
+    {.zone = TrapZone::Logged, .step = configurationPhase},
+    {.zone = TrapZone::Logged, .step = readCallerPhase},
+    {.zone = TrapZone::Logged, .step = buildWorkingCopies},
+    {.zone = TrapZone::Logged, .step = writeAllBulletins},
 };
 
 void runSequence(Run& run, std::string_view commandTail) {
   run.configFileName = configFileNameFrom(commandTail);
+  run.configFile = run.configFileName;
+  if (runStep(run, TrapZone::ConfigurationMissing,
+              [&] { return openAndReadConfiguration(run, commandTail); }) != Next::GoOn) {
+    return;
+  }
   for (const RunStep& row : kRunSteps) {
     if (runStep(run, row.zone, [&] { return row.step(run); }) != Next::GoOn) return;
   }
@@ -148,6 +175,12 @@ std::string configFileNameFrom(std::string_view commandTail) {
   return name.empty() ? std::string(kDefaultConfigFile) : name;
 }
 
+std::string configFileOf(FileSystem& fileSystem, std::string_view commandTail) {
+  std::string typed = trimSpaces(commandTail);
+  if (!typed.empty() && fileSystem.fileExists(typed)) return typed;
+  return configFileNameFrom(commandTail);
+}
+
 RunReport runProgram(const Platform& platform, std::string_view commandTail,
                      std::chrono::milliseconds lockWait) {
   Run run(platform);
@@ -158,6 +191,7 @@ RunReport runProgram(const Platform& platform, std::string_view commandTail,
   } catch (...) {
     // The files are closed as far as they could be; the run is over either way.
   }
+  logOutcome(run);
   return RunReport{run.trapped, run.fatal};
 }
 

@@ -12,8 +12,12 @@ namespace vandrel {
 inline constexpr std::string_view kDefaultConfigFile = "KELVORIN.CFG";
 
 // The configuration file's name from the command tail: upper-cased a to z, spaces trimmed at
-// both ends, the default when nothing is left.
+// both ends, the default when nothing is left; the screen and the log show it so.
 std::string configFileNameFrom(std::string_view commandTail);
+
+// The name a run reads the configuration by: as typed when there is such a file, else in
+// capitals, as DOS found it (and the default when nothing is typed).
+std::string configFileOf(FileSystem& fileSystem, std::string_view commandTail);
 
 // What the error trap did during a run.
 struct RunReport {

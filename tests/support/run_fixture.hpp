@@ -45,7 +45,9 @@ inline std::vector<std::string> numberedCallers(int count, bool node) {
 // end at once.
 class RunTest : public ::testing::Test {
  protected:
-  void run(const std::string& tail = "") { runProgram(Platform{files, clock, screen, keys}, tail); }
+  void run(const std::string& tail = "") {
+    runProgram(Platform{files, clock, screen, keys, systemLog}, tail);
+  }
   void writeConfig(const std::vector<std::string>& lines) {
     writeFile(folder.file("KELVORIN.CFG"), crlf(lines));
   }
@@ -60,6 +62,7 @@ class RunTest : public ::testing::Test {
   FixedClock clock;
   ScreenGrid screen;
   InstantKeyPress keys;
+  RecordingSystemLog systemLog;
   FaultyFileSystem files;
 };
 

@@ -126,6 +126,10 @@ class FaultyWritable : public FileReplacement {
     owner_.check(FileOperation::Sync, name_);
     real_->sync();
   }
+  void finish() override {
+    owner_.check(FileOperation::Sync, name_);
+    real_->finish();
+  }
   void commit() override {
     owner_.check(FileOperation::Close, name_);
     real_->close();
@@ -149,12 +153,21 @@ class FaultyWritable : public FileReplacement {
 
 }  // namespace
 
+namespace {
+constexpr const char* kKindWords[] = {"opening", "appending to", "removing", "replacing",
+                                      "reading", "writing",      "flushing", "closing",
+                                      "locking", "restarting"};
+static_assert(std::size(kKindWords) == FileOperation::Restart + 1);
+}  // namespace
+
 FaultyFileSystem::FaultyFileSystem(Rule r) : rule(std::move(r)), real_(makeRealFileSystem()) {}
 
 void FaultyFileSystem::check(FileOperation::Kind kind, const std::string& name) {
   ++count_;
   if (!rule) return;
-  if (auto failure = rule(FileOperation{kind, name, count_})) fail(*failure);
+  if (auto failure = rule(FileOperation{kind, name, count_})) {
+    fail(*failure, std::string(kKindWords[kind]) + " " + name + ": a failure the test made");
+  }
 }
 
 std::unique_ptr<ReadableFile> FaultyFileSystem::openForReading(const std::string& name) {
@@ -405,6 +418,32 @@ bool haveStrace() {
 }
 bool haveTmux() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+std::string shownPath(const std::string& path) {
+  if (!underWine()) return path;
+  std::string windows = "Z:" + path;
+  for (char& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  return windows;
+}
+
+std::string shownName(const std::string& spelled) {
+  if (!underWine()) return spelled;
+  std::string upper = spelled;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string noSuchFile() {
+  return underWine() ? "File not found" : "No such file or directory";
+}
+
+std::string noSuchPath() {
+  return underWine() ? "Path not found" : "No such file or directory";
 }
 
 std::string caseName(std::size_t index, std::string_view text) {

@@ -12,6 +12,7 @@
 #include "primitives/clock.hpp"
 #include "primitives/failure.hpp"
 #include "primitives/file_system.hpp"
+#include "primitives/system_log.hpp"
 #include "support/memory_files.hpp"
 
 namespace vandrel::testing {
@@ -59,6 +60,20 @@ struct InstantKeyPress : KeyPress {
   }
 };
 
+// The system log as a test reads it: every line a run wrote there, while it takes them.
+struct RecordingSystemLog : SystemLog {
+  struct Line {
+    Severity severity;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  bool takes = true;
+  void write(Severity severity, std::string_view text) override {
+    if (takes) lines.push_back(Line{severity, std::string(text)});
+  }
+  bool reachable() override { return takes; }
+};
+
 // What follows the name of a file being replaced in the operations on its new content.
 inline constexpr const char* kReplacementMark = " (new)";
 
@@ -95,6 +110,8 @@ class FaultyFileSystem : public FileSystem {
   std::optional<FileIdentity> identityOf(const std::string& name) override;
   std::vector<std::string> filesIn(const std::string& folder) override;
   std::optional<std::string> placeOf(const std::string& name) override;
+  std::string fullName(const std::string& name) override { return real_->fullName(name); }
+  bool namesTakeTheirCase() const override { return real_->namesTakeTheirCase(); }
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                   InPlace inPlace) override;
   void flushFolders() override;
@@ -158,6 +175,17 @@ bool underWine();
 // Whether the program under test is built with the sanitizers, which use memory of their own.
 bool sanitized();
 bool haveStrace();
+
+// A path as the program under test says it in its messages: as it is, or, for vandrel.exe under
+// wine, as Windows spells it (Z:\tmp\...).
+std::string shownPath(const std::string& path);
+// A bulletin's name as the program under test shows it on its screen: as the configuration spells
+// it, or, for vandrel.exe under wine, in capitals.
+std::string shownName(const std::string& spelled);
+// What the system under the program says of a file that is not there, and of one whose folder
+// is not there.
+std::string noSuchFile();
+std::string noSuchPath();
 
 // A test name for the index-th case of a table, readable from its text: letters and digits kept,
 // everything else an underscore ("3_20_days" for "20 days").

@@ -1,0 +1,130 @@
+#include "config/notes.hpp"
+
+#include <iterator>
+#include <string_view>
+
+#include "config/drop_file_formats.hpp"
+#include "config/switches.hpp"
+#include "primitives/cp437.hpp"
+#include "primitives/text.hpp"
+
+namespace vandrel {
+
+namespace {
+
+constexpr NoteText kNoteTexts[] = {
+    {.kind = NoteKind::ByteOrderMark, .problem = false, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::Utf8Text, .problem = false, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::TabAtEnd, .problem = false, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::RelativeHistoryDir, .problem = false, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::UnknownLine, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::NumKeepNoNumber, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::LongLine, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::TooManyEntries, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::UnknownDropFile, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::UnknownCallerName, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::UnknownSystemLog, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::Utf16File, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::BbsNameCut, .problem = true, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::NumKeepCut, .problem = true, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::NameCut, .problem = true, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::EmptyName, .problem = true, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::NoSuchSwitch, .problem = true, .stopsRun = false, .runLogs = true},
+    {.kind = NoteKind::SwitchInName, .problem = true, .stopsRun = false, .runLogs = true},
+    {.kind = NoteKind::SwitchGluedToName, .problem = true, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::TwoLanguages, .problem = false, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::ListItemBlank, .problem = true, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::BlankLineFirst, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::NoOutputFile, .problem = true, .stopsRun = true, .runLogs = false},
+};
+static_assert(std::size(kNoteTexts) == static_cast<std::size_t>(NoteKind::Count),
+              "one row for each kind of note");
+
+constexpr std::string_view kStops = "; a run stops here and writes nothing";
+
+std::string quoted(std::string_view text) {
+  return "\"" + toUtf8(text) + "\"";
+}
+
+std::string switchList() {
+  return listOf(
+      kOutFileSwitches, [](const OutFileSwitch& row) { return row.word; }, ", ", " and ");
+}
+
+}  // namespace
+
+const NoteText& noteTextOf(NoteKind kind) {
+  for (const NoteText& text : kNoteTexts) {
+    if (text.kind == kind) return text;
+  }
+  return kNoteTexts[0];
+}
+
+std::string describeNote(const ConfigurationNote& note) {
+  const std::string& subject = note.subject;
+  std::string stops(kStops);
+  switch (note.kind) {
+    case NoteKind::ByteOrderMark:
+      return "note: a byte-order mark, skipped";
+    case NoteKind::Utf8Text:
+      return "note: UTF-8 text, read into code page 437 (a character it lacks becomes ?)";
+    case NoteKind::TabAtEnd:
+      return "note: a tab at the end of a line counts as a blank";
+    case NoteKind::RelativeHistoryDir:
+      return "note: HISTORYDIR= " + quoted(subject) +
+             " is relative: each node keeps the histories in that folder below its own";
+    case NoteKind::UnknownLine:
+      return "Unknown Line: " + toUtf8(subject) + stops;
+    case NoteKind::NumKeepNoNumber:
+      return "NUMKEEP= " + quoted(subject) + " reads as no number" + stops;
+    case NoteKind::LongLine:
+      return subject + " line of more than " + std::to_string(kLineLimit) + " characters" + stops;
+    case NoteKind::TooManyEntries:
+      return "more than 99 entries: error 9" + stops;
+    case NoteKind::UnknownDropFile:
+      return "DROPFILE= " + quoted(subject) + " is no drop file Vandrel reads (" + dropFileNames() +
+             ")" + stops;
+    case NoteKind::UnknownCallerName:
+      return "CALLERNAME= " + quoted(subject) + " is neither REAL nor HANDLE" + stops;
+    case NoteKind::UnknownSystemLog:
+      return "SYSLOG= " + quoted(subject) + " is neither YES nor NO" + stops;
+    case NoteKind::Utf16File:
+      return "the configuration is saved as UTF-16 (Notepad's \"Unicode\"): save it as UTF-8 or "
+             "ANSI" +
+             stops;
+    case NoteKind::BbsNameCut:
+      return "BBSNAME= has " + subject + " characters: the bulletins show the first 50";
+    case NoteKind::NumKeepCut:
+      return "NUMKEEP= " + quoted(subject) + " has more than 10 characters: the first 10 count";
+    case NoteKind::NameCut:
+      return "OUTFILE= " + quoted(subject) +
+             "... has more than 80 characters and no blank after them: the first 80 are the name";
+    case NoteKind::EmptyName:
+      return "OUTFILE= names no file before its first blank: error 52";
+    case NoteKind::NoSuchSwitch:
+      return "no such switch: " + quoted(subject) + " (the switches are " + switchList() + ")" +
+             (note.other.empty() ? ": a run goes on without it"
+                                 : ": a run takes the " + note.other + " in it");
+    case NoteKind::SwitchGluedToName:
+      return "the switch " + subject + " is part of the name " + quoted(note.other) +
+             ": put a blank before it";
+    case NoteKind::SwitchInName:
+      return "the switch " + subject + " is part of the name " + quoted(note.other) +
+             " and does not count: put a blank before it";
+    case NoteKind::TwoLanguages:
+      return "note: more than one colour language: " + subject + ", the first, counts, not " +
+             note.other;
+    case NoteKind::ListItemBlank:
+      return "EXCLUDE= entry " + quoted(subject) +
+             " begins or ends with a blank, which belongs to the name: it matches no caller";
+    case NoteKind::BlankLineFirst:
+      return "a blank line ends the configuration before any OUTFILE=";
+    case NoteKind::NoOutputFile:
+      return "No 'OUTFILE=' specified!";
+    case NoteKind::Count:
+      break;
+  }
+  return {};
+}
+
+}  // namespace vandrel

@@ -1,0 +1,98 @@
+#include "run/run_log.hpp"
+
+#include "primitives/clock.hpp"
+#include "primitives/cp437.hpp"
+#include "primitives/text.hpp"
+#include "primitives/text_file.hpp"
+
+namespace vandrel {
+
+namespace {
+
+std::string atTime(Clock& clock) {
+  LocalTime now = clock.now();
+  return "at " + timeText(now) + " on " + dateText(now);
+}
+
+void appendTo(Run& run, const BoardFiles& board, const std::string& lines) {
+  TextWriter log(run.platform.fileSystem.openForAppending(board.log));
+  log.writeBytes(lines);
+  log.close();  // the lines go to the file in one write
+}
+
+// The lines go to the log beside the histories (the run's own folder's until the configuration
+// names another); when that cannot be written (a share gone away), to the log of the run's own
+// folder, so that every failure leaves a line somewhere.
+void appendToErrorLog(Run& run, const std::string& lines) {
+  if (run.board.folder.empty()) {
+    appendTo(run, boardFilesIn(""), lines);
+    return;
+  }
+  try {
+    appendTo(run, run.board, lines);
+  } catch (const Failure&) {
+    appendTo(run, boardFilesIn(""), lines);
+  }
+}
+
+// A text from outside for the system log, in UTF-8, its control bytes made blanks.
+std::string forSystemLog(std::string_view cp437) {
+  std::string text = toUtf8(cp437);
+  for (char& c : text) {
+    if (isControlByte(c)) c = ' ';
+  }
+  return text;
+}
+
+std::string detailLine(std::string_view detail) {
+  return "  " + std::string(detail.empty() ? "no more is known" : detail) + "\r\n";
+}
+
+}  // namespace
+
+std::string errorLine(FailureNumber number, Clock& clock) {
+  return "Error  " + std::to_string(failureCode(number)) + "  occurred " + atTime(clock) + "!!";
+}
+
+void logFailure(Run& run, const Failure& failure) {
+  appendToErrorLog(run, errorLine(failure.number, run.platform.clock) + "\r\n" +
+                            detailLine(toCp437(failure.detail)));
+}
+
+void logStop(Run& run, std::string_view what, std::string_view detail) {
+  appendToErrorLog(run, "Stopped " + atTime(run.platform.clock) + ": " + std::string(what) +
+                            "\r\n" + detailLine(toCp437(detail)));
+}
+
+void stopRun(Run& run, std::string_view what, std::string_view detail) {
+  run.outcome =
+      Outcome{Severity::Error, "not recorded: " + std::string(what) +
+                                   (detail.empty() ? "" : " (" + std::string(detail) + ")")};
+  logStop(run, toCp437(what), detail);
+}
+
+void logNote(Run& run, std::string_view note) {
+  appendToErrorLog(run, "Note " + atTime(run.platform.clock) + ": " + toCp437(note) + "\r\n");
+  if (systemLogTakes(run))
+    run.platform.systemLog.write(Severity::Warning, "note: " + std::string(note));
+}
+
+bool systemLogTakes(Run& run) {
+  return run.config.systemLog && run.platform.systemLog.reachable();
+}
+
+std::string quotedForSystemLog(std::string_view cp437) {
+  return "\"" + forSystemLog(cp437) + "\"";
+}
+
+void logOutcome(Run& run) {
+  if (!run.config.systemLog) return;
+  std::string who = run.callerRead ? "node " + forSystemLog(run.caller.node) + ", \"" +
+                                         forSystemLog(run.caller.userName) + "\""
+                                   : "no caller read";
+  std::string line = who + ": " + run.outcome.text + "; configuration " +
+                     run.platform.fileSystem.fullName(run.configFile);
+  run.platform.systemLog.write(run.outcome.severity, line);
+}
+
+}  // namespace vandrel
