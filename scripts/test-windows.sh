@@ -61,6 +61,8 @@ wrapper="$windows/vandrel-under-wine"
 underWine hold-open-under-wine --hold '$1' "$vandrel"
 holder="$windows/hold-open-under-wine"
 export VANDREL_HOLD_OPEN="$holder"
+# vandrel.exe itself, for a test that starts it as a batch file of a board would.
+export VANDREL_WINDOWS_EXE="$windows/vandrel.exe"
 
 
 tests="$root/build-wine"

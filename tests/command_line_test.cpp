@@ -105,6 +105,10 @@ TEST_F(CommandLine, AWordBeginningWithTwoDashesThatIsNoOptionIsAUsageError) {
       {{"my.cfg", "--check"}, "vandrel: no such option: --check\n"},
       {{"--help", "x"}, "vandrel: --help takes nothing more\n"},
       {{"--screen=vga"}, "vandrel: no such screen: \"vga\"\n"},
+      {{"--check", "--dropfile=/tmp/saved/wwiv-door.sys"},
+       "vandrel: --dropfile=/tmp/saved/wwiv-door.sys: the name is none of DOOR.SYS, DOOR32.SYS, "
+       "CHAIN.TXT, DORINFOn.DEF, SFDOORS.DAT or CALLINFO.BBS; keep the file under the name the "
+       "board gave it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.front());

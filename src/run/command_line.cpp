@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
 #include "console/console.hpp"
 #include "history/board_files.hpp"
@@ -122,6 +123,11 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
       case OptionEffect::DropFile:
         line.dropFile = word.substr(option->word.size());
         if (line.dropFile.empty()) return usage(word + " names no file");
+        // The format is known from the name, as for DROPFILE=.
+        if (formatOf(line.dropFile) == nullptr) {
+          return usage(word + ": the name is none of " + dropFileNames() +
+                       "; keep the file under the name the board gave it");
+        }
         break;
       case OptionEffect::Screen: {
         std::string_view value = std::string_view(word).substr(option->word.size());

@@ -40,8 +40,9 @@ inline constexpr CommandOption kCommandOptions[] = {
      "status 0 when nothing is wrong and a run would record the caller or leave it out on "
      "purpose, 1 otherwise"},
     {"--dropfile=", "", "FILE", OptionEffect::DropFile,
-     "with --check: read this drop file, one a board wrote elsewhere, in the place of the one a "
-     "run would find (for a board whose folder is empty between calls)"},
+     "with --check: read this drop file, one a board wrote elsewhere and kept under the name the "
+     "board gave it, in the place of the one a run would find (for a board whose folder is empty "
+     "between calls)"},
     {"--screen=", "", "TYPE", OptionEffect::Screen,
      "the bytes of the status screen: code page 437 as a DOS door writes them (for a run as a "
      "door, whose board passes them to the caller), UTF-8 or ASCII, or none at all, and no final "
