@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "config/configuration.hpp"
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 #include "support/memory_files.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A table of more than 99 entries is the only failure a configuration can cause.
     if (failure.number != FailureNumber::IndexOutOfRange) __builtin_trap();
   }
-  if (config->outputFileCount > 99 || config->excludeCount > 99 || config->bypassCount > 99) {
+  if (config->outputFiles.size() > kTableLimit || config->excludeNames.size() > kTableLimit ||
+      config->bypassLevels.size() > kTableLimit) {
     __builtin_trap();
   }
   return 0;

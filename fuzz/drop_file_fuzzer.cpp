@@ -7,10 +7,10 @@
 #include "bulletin/bulletin_writer.hpp"
 #include "config/drop_file_formats.hpp"
 #include "config/list_values.hpp"
+#include "failure/failure.hpp"
 #include "history/drop_file.hpp"
 #include "history/entries.hpp"
 #include "history/history_files.hpp"
-#include "primitives/failure.hpp"
 #include "support/memory_files.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (entries.plain.size() < 43 || entries.node.size() < 50) __builtin_trap();
-  OutputFileEntry entry = config->outputFiles[1];
+  OutputFileEntry entry = config->outputFiles.front();
   for (bool node : {false, true}) {
     entry.nodeFlag = node;
     TextReader copy(std::make_unique<testing::BytesFile>(

@@ -15,12 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bbsName = input.substr(0, std::min<std::size_t>(end, 50));
   std::string lines = end == std::string::npos ? "" : input.substr(end + 1);
   LocalTime now{2026, 3, 7, 9, 5, 0, 0, 60};
-  const Language kLanguages[] = {Language::At,    Language::Ansi, Language::Pipe,
-                                 Language::CtrlA, Language::Html, Language::Json};
   for (bool node : {false, true}) {
-    for (Language language : kLanguages) {
+    for (int index = 0; index < static_cast<int>(Language::Count); ++index) {
       OutputFileEntry entry;
-      entry.language = language;
+      entry.language = static_cast<Language>(index);
       entry.nodeFlag = node;
       entry.clsFlag = entry.pauseFlag = true;
       TextReader copy(std::make_unique<testing::BytesFile>(lines));
@@ -29,21 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TextWriter bulletin(std::make_unique<testing::KeptFile>(written));
       writeBulletin(bulletin, BulletinInput{entry, bbsName, callers, now});
       bulletin.close();
-      switch (language) {
-        case Language::Ansi:
-        case Language::Pipe:
-        case Language::CtrlA:
-          if (!testing::strayCodes(written, language).empty()) __builtin_trap();
-          break;
-        case Language::Html:
-          if (!testing::strayMarkup(written).empty()) __builtin_trap();
-          break;
-        case Language::Json:
-          if (!testing::jsonProblem(written).empty()) __builtin_trap();
-          break;
-        case Language::At:
-          break;
-      }
+      if (!testing::problemIn(written, *entry.language).empty()) __builtin_trap();
     }
   }
   return 0;

@@ -1,8 +1,8 @@
 #include "console/console.hpp"
-#include "primitives/clock.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/process.hpp"
-#include "primitives/system_log.hpp"
+#include "files/file_system.hpp"
+#include "platform/clock.hpp"
+#include "platform/process.hpp"
+#include "platform/system_log.hpp"
 #include "run/command_line.hpp"
 #include "run/sequence.hpp"
 

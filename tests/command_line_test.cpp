@@ -80,13 +80,13 @@ TEST_F(CommandLine, HelpAndVersionAnswerAndTouchNoFile) {
     EXPECT_TRUE(contains(help, "  " + std::string(known.word) + " ")) << known.word;
     EXPECT_TRUE(contains(help, std::string(known.help))) << known.word;
   }
-  EXPECT_TRUE(contains(help, "\nVandrel 1.1\n"));
+  EXPECT_TRUE(contains(help, "\nVandrel " VANDREL_VERSION "\n"));
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   for (const char* word : {"--version", "-V"}) {
     auto version = vandrel({word});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.output, "Vandrel 1.1\n");
+    EXPECT_EQ(version.output, "Vandrel " VANDREL_VERSION "\n");
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"DOOR.SYS", "KELVORIN.CFG"}));
 }

@@ -2,41 +2,20 @@
 // and option, and the README explains every text the screen can show.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
-#include "primitives/cp437.hpp"
+#include "console/screen_texts.hpp"
 #include "run/command_line.hpp"
 #include "support/test_support.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 namespace {
 
 const std::string kSource = VANDREL_SOURCE_DIR;
-
-// The string literals of a source file, their escapes turned into bytes.
-std::vector<std::string> literalsOf(const std::string& source) {
-  std::vector<std::string> literals;
-  static const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
-  for (std::sregex_iterator at(source.begin(), source.end(), literal), end; at != end; ++at) {
-    std::string escaped = (*at)[1].str(), bytes;
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-      if (escaped[i] != '\\') {
-        bytes += escaped[i];
-      } else if (escaped[i + 1] == 'x') {
-        bytes += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
-        i += 3;
-      } else {
-        bytes += escaped[++i];
-      }
-    }
-    literals.push_back(bytes);
-  }
-  return literals;
-}
 
 std::string trimmed(const std::string& text) {
   std::size_t begin = text.find_first_not_of(' ');
@@ -92,15 +71,18 @@ TEST(Docs, TheManualAndTheReadmeSayHowEveryDropFileIsRead) {
 
 TEST(Docs, TheReadmeExplainsEveryTextOfTheScreen) {
   std::string readme = testing::readFile(kSource + "/README.md");
-  std::vector<std::string> texts =
-      literalsOf(testing::readFile(kSource + "/src/console/screen_texts.hpp"));
-  ASSERT_GT(texts.size(), 15u);
-  for (const std::string& text : texts) {
-    std::string shown = cp437ToUtf8(trimmed(text));
+  for (const ScreenText& text : kScreenTexts) {
+    std::string shown = cp437ToUtf8(trimmed(std::string(text.text)));
     if (shown.empty()) continue;
     EXPECT_TRUE(testing::contains(readme, shown))
         << "the README does not explain \"" << shown << "\"";
   }
+}
+
+TEST(Docs, ThePackagesChangelogBeginsWithTheProgramsVersion) {
+  std::string changelog = testing::readFile(kSource + "/packaging/changelog");
+  EXPECT_EQ(changelog.rfind("vandrel (" VANDREL_VERSION "-", 0), 0u)
+      << changelog.substr(0, changelog.find('\n'));
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "primitives/cp437.hpp"
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 namespace {

@@ -87,7 +87,8 @@ TEST_F(EndToEnd, ConfigurationStopsWriteNothing) {
       EXPECT_NE(result.output.find("All done!"), std::string::npos) << result.output;
       continue;
     }
-    EXPECT_EQ(result.output, "\xE2\x94\x80[ Vandrel v1.1 ]\xE2\x94\x80\nReading Config File...\n" +
+    EXPECT_EQ(result.output, "\xE2\x94\x80[ Vandrel v" VANDREL_VERSION
+                             " ]\xE2\x94\x80\nReading Config File...\n" +
                                  c.message + "\n");
     EXPECT_EQ(folderContents(folder.path()).size(), 3u) << "nothing written but the log";
     EXPECT_EQ(

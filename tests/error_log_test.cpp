@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "primitives/file_calls_posix.hpp"
+#include "platform/file_calls_posix.hpp"
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/sweeps.hpp"

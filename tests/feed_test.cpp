@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "history/entries.hpp"
-#include "primitives/cp437.hpp"
 #include "support/binary_test.hpp"
 #include "support/code_checks.hpp"
 #include "support/run_fixture.hpp"
 #include "support/sweeps.hpp"
 #include "support/test_support.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 namespace {

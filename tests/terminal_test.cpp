@@ -10,10 +10,10 @@
 
 #include <unistd.h>
 
-#include "primitives/cp437.hpp"
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 namespace {
@@ -79,7 +79,8 @@ TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
   start(std::string(VANDREL_BINARY) + "; sleep 30");
   auto screen = lines(waitFor("All done!"));
   ASSERT_GE(screen.size(), 22u);
-  EXPECT_EQ(screen[0], "╒" + repeat(24, "═") + "─[ Vandrel v1.1 ]─" + repeat(36, "═") + "╕");
+  EXPECT_EQ(screen[0],
+            "╒" + repeat(24, "═") + "─[ Vandrel v" VANDREL_VERSION " ]─" + repeat(36, "═") + "╕");
   EXPECT_EQ(screen[3],
             "│" + std::string(27, ' ') + "Reading Config File..." + std::string(29, ' ') + "│");
   EXPECT_EQ(screen[7], "│" + std::string(25, ' ') + "Reading Last Caller data..." +
@@ -209,7 +210,8 @@ TEST_F(Terminal, ATerminalThatIsNotUtf8GetsAFrameItShows) {
   start(std::string(VANDREL_BINARY) + " </dev/null; echo ended; sleep 30", "-x 80 -y 25", "C");
   auto screen = lines(waitFor("ended"));
   ASSERT_GE(screen.size(), 22u);
-  EXPECT_EQ(screen[0], "+" + repeat(24, "=") + "-[ Vandrel v1.1 ]-" + repeat(36, "=") + "+");
+  EXPECT_EQ(screen[0],
+            "+" + repeat(24, "=") + "-[ Vandrel v" VANDREL_VERSION " ]-" + repeat(36, "=") + "+");
   EXPECT_EQ(screen[3],
             "|" + std::string(27, ' ') + "Reading Config File..." + std::string(29, ' ') + "|");
   EXPECT_EQ(screen[21], "+" + repeat(78, "=") + "+");
@@ -345,9 +347,10 @@ struct ScreenForm {
 };
 
 const ScreenForm kScreenForms[] = {
-    {"cp437", "\xC4[ Vandrel v1.1 ]\xC4", "\xD5\xCD\xCD"},
-    {"utf8", "\xE2\x94\x80[ Vandrel v1.1 ]\xE2\x94\x80", "\xE2\x95\x92\xE2\x95\x90"},
-    {"ascii", "-[ Vandrel v1.1 ]-", "+=="},
+    {"cp437", "\xC4[ Vandrel v" VANDREL_VERSION " ]\xC4", "\xD5\xCD\xCD"},
+    {"utf8", "\xE2\x94\x80[ Vandrel v" VANDREL_VERSION " ]\xE2\x94\x80",
+     "\xE2\x95\x92\xE2\x95\x90"},
+    {"ascii", "-[ Vandrel v" VANDREL_VERSION " ]-", "+=="},
 };
 
 void expectFormsBytes(const ScreenForm& form, const std::string& bytes) {

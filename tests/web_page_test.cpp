@@ -9,10 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "primitives/cp437.hpp"
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 namespace {

@@ -5,7 +5,7 @@
 #include "bulletin/feed.hpp"
 #include "bulletin/rip_scene.hpp"
 #include "bulletin/web_page.hpp"
-#include "primitives/text.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
@@ -22,23 +22,27 @@ void writeIn(TextWriter& out, const BulletinInput& input) {
 struct Output {
   Language language;
   void (*write)(TextWriter&, const BulletinInput&);
-  const TextLanguage* text;
+  const TextLanguage* text = nullptr;
 };
 
 constexpr Output kOutputs[] = {
-    {Language::At, writeIn<kAtCodes>, &kAtCodes}, {Language::Ansi, writeIn<kAnsi>, &kAnsi},
-    {Language::Pipe, writeIn<kPipe>, &kPipe},     {Language::CtrlA, writeIn<kCtrlA>, &kCtrlA},
-    {Language::Html, writeWebPage, nullptr},      {Language::Json, writeFeed, nullptr},
+    {.language = Language::At, .write = writeIn<kAtCodes>, .text = &kAtCodes},
+    {.language = Language::Ansi, .write = writeIn<kAnsi>, .text = &kAnsi},
+    {.language = Language::Pipe, .write = writeIn<kPipe>, .text = &kPipe},
+    {.language = Language::CtrlA, .write = writeIn<kCtrlA>, .text = &kCtrlA},
+    {.language = Language::Html, .write = writeWebPage},
+    {.language = Language::Json, .write = writeFeed},
 };
 
-constexpr bool coversEveryLanguage() {
-  if (std::size(kOutputs) != static_cast<std::size_t>(kLanguageCount)) return false;
+constexpr bool inTheLanguagesOrder() {
   for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
     if (static_cast<std::size_t>(kOutputs[i].language) != i) return false;
   }
   return true;
 }
-static_assert(coversEveryLanguage(), "one output for each language, in the language's order");
+static_assert(std::size(kOutputs) == static_cast<std::size_t>(Language::Count),
+              "one output for each language");
+static_assert(inTheLanguagesOrder(), "the outputs in the languages' order");
 
 const Output& outputOf(Language language) {
   return kOutputs[static_cast<std::size_t>(language)];
@@ -98,13 +102,13 @@ void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLa
   Layout layout = layOutBulletin(input.entry, language.shown(input.bbsName));
   for (const LaidLine& line : layout.before) writeLine(out, line, language);
   CallerLines& callers = input.callers;
-  if (&language == &kPlainText && input.ripScene) {
+  if (language.plain && input.ripScene) {
     // Each line as it is, but one a RIP terminal would take for a command of its own.
     forEachCaller(callers, [&](std::string_view caller) {
       if (beginsRipCommand(caller)) out.writeBytes(" ");
       out.writeTextLine(caller);
     });
-  } else if (&language == &kPlainText) {
+  } else if (language.plain) {
     // This run wrote the working copy: each of its lines ends with CR LF and none holds a NUL, a
     // CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time.
     if (!callers.first.empty()) out.writeTextLine(callers.first);

@@ -5,8 +5,8 @@
 #include "bulletin/languages.hpp"
 #include "bulletin/layout.hpp"
 #include "config/configuration.hpp"
-#include "primitives/clock.hpp"
-#include "primitives/text_file.hpp"
+#include "files/text_file.hpp"
+#include "platform/clock.hpp"
 
 namespace vandrel {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "history/entries.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/text.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

@@ -1,7 +1,7 @@
 #include "bulletin/languages.hpp"
 
-#include "primitives/pc_colours.hpp"
-#include "primitives/text.hpp"
+#include "text/pc_colours.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 // How a text bulletin spells its colours, its codes and the text from outside it: plain text, or
-// one of the boards' colour languages. Colours are PC text attributes (primitives/pc_colours.hpp).
+// one of the boards' colour languages. Colours are PC text attributes (text/pc_colours.hpp).
 namespace vandrel {
 
 struct TextLanguage {
@@ -19,6 +19,8 @@ struct TextLanguage {
   void (*carry)(std::string_view text, int attribute, std::string& into);
   // The text as a caller sees it, which the title box is as wide as.
   std::string (*shown)(std::string_view text);
+  // Plain text: no colour at all, and each caller's line as the history holds it.
+  bool plain = false;
 };
 
 std::string noColour(int attribute);
@@ -37,12 +39,37 @@ std::string visibleOnly(std::string_view text);
 
 // Plain and @-coded bulletins keep every byte of the text they are given, as DOS boards expect;
 // a board that reads codes in every file it shows reads them in that text too.
-inline constexpr TextLanguage kPlainText{noColour, "@CLS@", "@PAUSE@", "", asItIs, allOf};
-inline constexpr TextLanguage kAtCodes{atColour, "@CLS@", "@PAUSE@", "", asItIs, allOf};
+inline constexpr TextLanguage kPlainText{.colour = noColour,
+                                         .clearScreen = "@CLS@",
+                                         .pause = "@PAUSE@",
+                                         .endOfFile = "",
+                                         .carry = asItIs,
+                                         .shown = allOf,
+                                         .plain = true};
+inline constexpr TextLanguage kAtCodes{.colour = atColour,
+                                       .clearScreen = "@CLS@",
+                                       .pause = "@PAUSE@",
+                                       .endOfFile = "",
+                                       .carry = asItIs,
+                                       .shown = allOf};
 // ANSI has no pause code; the file ends with the terminal's own colours.
-inline constexpr TextLanguage kAnsi{ansiColour, "\x1b[2J\x1b[H", "",
-                                    "\x1b[0m",  carryAnsi,       visibleOnly};
-inline constexpr TextLanguage kPipe{pipeColour, "|CL", "|PA", "", carryPipe, visibleOnly};
-inline constexpr TextLanguage kCtrlA{ctrlAColour, "\x01L", "\x01P", "", carryCtrlA, visibleOnly};
+inline constexpr TextLanguage kAnsi{.colour = ansiColour,
+                                    .clearScreen = "\x1b[2J\x1b[H",
+                                    .pause = "",
+                                    .endOfFile = "\x1b[0m",
+                                    .carry = carryAnsi,
+                                    .shown = visibleOnly};
+inline constexpr TextLanguage kPipe{.colour = pipeColour,
+                                    .clearScreen = "|CL",
+                                    .pause = "|PA",
+                                    .endOfFile = "",
+                                    .carry = carryPipe,
+                                    .shown = visibleOnly};
+inline constexpr TextLanguage kCtrlA{.colour = ctrlAColour,
+                                     .clearScreen = "\x01L",
+                                     .pause = "\x01P",
+                                     .endOfFile = "",
+                                     .carry = carryCtrlA,
+                                     .shown = visibleOnly};
 
 }  // namespace vandrel

@@ -1,6 +1,6 @@
 #include "bulletin/layout.hpp"
 
-#include "primitives/text.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

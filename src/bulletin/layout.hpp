@@ -1,7 +1,7 @@
 #pragma once
 
 // A bulletin, laid out once for every language it is written in: its lines from the top, each a
-// few pieces of text, each piece in a PC text attribute (primitives/pc_colours.hpp). The callers'
+// few pieces of text, each piece in a PC text attribute (text/pc_colours.hpp). The callers'
 // lines stand between the lines before and the lines after; each language spells them as it reads
 // them from the working copy.
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/configuration.hpp"
-#include "primitives/text_file.hpp"
+#include "files/text_file.hpp"
 
 namespace vandrel {
 

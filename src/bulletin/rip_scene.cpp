@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "primitives/failure.hpp"
-#include "primitives/text_file.hpp"
+#include "failure/failure.hpp"
+#include "files/text_file.hpp"
 
 namespace vandrel {
 
@@ -33,7 +33,7 @@ std::array<std::string, 6> defaultRipScene(std::string_view bbsName) {
   return {
       "!|1K|*|E|e|1K|*|1B000002007C040F000F080700000F08000000|Y00000100",
       "!|1U00000N820000<><>|1UGU00HK820000<><>|1B00000200LK0404000F080700000F08000000",
-      "!|1U007OHI8I0000<>Vandrel v1.1 Last callers of this board\\",
+      "!|1U007OHI8I0000<>Vandrel v" VANDREL_VERSION " Last callers of this board\\",
       ".<>",
       "!|1U0000HH0Z0000<><>|1B00000206XS030B010F000800000F08000000",
       "!|1U3S08DG0R0000<>" + ripText(bbsName) + "<>|w04052C0W11|#|#|#",

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "primitives/file_system.hpp"
-#include "primitives/text_file.hpp"
+#include "files/file_system.hpp"
+#include "files/text_file.hpp"
 
 namespace vandrel {
 

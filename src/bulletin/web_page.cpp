@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "primitives/clock.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/pc_colours.hpp"
-#include "primitives/text.hpp"
+#include "platform/clock.hpp"
+#include "text/cp437.hpp"
+#include "text/pc_colours.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

@@ -5,10 +5,10 @@
 
 #include "config/drop_file_formats.hpp"
 #include "config/list_values.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/failure.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/text.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
@@ -35,14 +35,20 @@ struct KeyPrefix {
 
 // Tested in this order; no prefix is the start of another.
 constexpr KeyPrefix kKeys[] = {
-    {"BBSNAME=", Key::BbsName, false},  {"NUMKEEP=", Key::NumKeep, false},
-    {"EXCLUDE=", Key::Exclude, true},   {"BYPASS=", Key::Bypass, true},
-    {"OUTFILE=", Key::OutFile, true},   {"HISTORYDIR=", Key::HistoryDir, true},
-    {"DROPFILE=", Key::DropFile, true}, {"CALLERNAME=", Key::CallerName, true},
-    {"NODE=", Key::Node, true},         {"SYSLOG=", Key::SystemLog, true},
+    {.prefix = "BBSNAME=", .key = Key::BbsName, .readsTheWholeLine = false},
+    {.prefix = "NUMKEEP=", .key = Key::NumKeep, .readsTheWholeLine = false},
+    {.prefix = "EXCLUDE=", .key = Key::Exclude, .readsTheWholeLine = true},
+    {.prefix = "BYPASS=", .key = Key::Bypass, .readsTheWholeLine = true},
+    {.prefix = "OUTFILE=", .key = Key::OutFile, .readsTheWholeLine = true},
+    {.prefix = "HISTORYDIR=", .key = Key::HistoryDir, .readsTheWholeLine = true},
+    {.prefix = "DROPFILE=", .key = Key::DropFile, .readsTheWholeLine = true},
+    {.prefix = "CALLERNAME=", .key = Key::CallerName, .readsTheWholeLine = true},
+    {.prefix = "NODE=", .key = Key::Node, .readsTheWholeLine = true},
+    {.prefix = "SYSLOG=", .key = Key::SystemLog, .readsTheWholeLine = true},
 };
 
 constexpr std::size_t kBbsNameLength = 50;
+constexpr std::size_t kNumKeepLength = 10;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The value in single precision; one beyond its range stays infinite and so sets no limit.
@@ -114,10 +120,12 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       reading.bbsNameLine = number;
       break;
     case Key::NumKeep: {
-      std::string value = charactersFrom(line, 9, 10);
-      if (line.size() > 8 + 10) notes.add(NoteKind::NumKeepCut, line.substr(8));
+      // Its first 10 characters count.
+      std::string_view written = std::string_view(line).substr(key.prefix.size());
+      std::string value(written.substr(0, kNumKeepLength));
+      if (written.size() > kNumKeepLength) notes.add(NoteKind::NumKeepCut, std::string(written));
       if (!isReadableNumKeep(value)) {
-        notes.add(NoteKind::NumKeepNoNumber, line.substr(8));
+        notes.add(NoteKind::NumKeepNoNumber, std::string(written));
         return false;
       }
       config.numKeep = singlePrecision(parseNumber(value));
@@ -131,11 +139,9 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       parseBypassLine(line, config, notes);
       break;
     case Key::OutFile: {
-      int before = config.outputFileCount;
+      std::size_t before = config.outputFiles.size();
       parseOutputFileLine(line, config, notes);
-      if (config.outputFileCount > before) {
-        config.outputFiles[static_cast<std::size_t>(config.outputFileCount)].line = number;
-      }
+      if (config.outputFiles.size() > before) config.outputFiles.back().line = number;
       break;
     }
     case Key::DropFile: {
@@ -212,17 +218,10 @@ void finish(Reading& reading) {
   if (utf8) {
     reading.notes(0).add(NoteKind::Utf8Text);
     config.bbsName = utf8ToCp437(config.bbsName);
-    for (int k = 1; k <= config.excludeCount; ++k) {
-      std::string& name = config.excludeNames[static_cast<std::size_t>(k)];
-      name = utf8ToCp437(name);
-    }
-    for (int k = 1; k <= config.bypassCount; ++k) {
-      std::string& level = config.bypassLevels[static_cast<std::size_t>(k)];
-      level = utf8ToCp437(level);
-    }
+    for (std::string& name : config.excludeNames) name = utf8ToCp437(name);
+    for (std::string& level : config.bypassLevels) level = utf8ToCp437(level);
   } else {
-    for (int k = 1; k <= config.outputFileCount; ++k) {
-      OutputFileEntry& entry = config.outputFiles[static_cast<std::size_t>(k)];
+    for (OutputFileEntry& entry : config.outputFiles) {
       entry.fileName = fileNameFromCp437(entry.fileName);
       entry.writtenName = fileNameFromCp437(entry.writtenName);
     }
@@ -289,7 +288,7 @@ ConfigurationRead readConfiguration(TextReader& file, Configuration& config, Rea
     }
   }
   finish(reading);
-  if (config.outputFileCount == 0) {
+  if (config.outputFiles.empty()) {
     read.end = ConfigurationEnd::NoOutputFile;
     reading.notes(blankLine ? number : 0)
         .add(blankLine ? NoteKind::BlankLineFirst : NoteKind::NoOutputFile);

@@ -1,19 +1,18 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/switches.hpp"
-#include "primitives/failure.hpp"
-#include "primitives/text_file.hpp"
+#include "failure/failure.hpp"
+#include "files/text_file.hpp"
 
 namespace vandrel {
 
-// Tables have slots 0 to 99; slot 0 is never used, so a table holds at most 99 entries.
-inline constexpr int kTableSlots = 100;
+// A table of the configuration (EXCLUDE=, BYPASS=, the OUTFILE= lines) holds at most 99 entries.
+inline constexpr std::size_t kTableLimit = 99;
 
 // A configuration line is kept to its first 32 KiB as it is read, so that no configuration takes
 // more memory than that a line; BBSNAME= and NUMKEEP= read no further than their start anyway, and
@@ -45,14 +44,11 @@ struct OutputFileEntry {
 enum class CallerName { Real, Handle };
 
 struct Configuration {
-  std::string bbsName;  // 0 to 50 characters, kept as written
-  float numKeep = 0;    // 0: the file has no NUMKEEP line, and no limit is set
-  std::array<std::string, kTableSlots> excludeNames;  // upper-cased
-  int excludeCount = 0;
-  std::array<std::string, kTableSlots> bypassLevels;  // as written
-  int bypassCount = 0;
-  std::array<OutputFileEntry, kTableSlots> outputFiles;
-  int outputFileCount = 0;
+  std::string bbsName;                    // 0 to 50 characters, kept as written
+  float numKeep = 0;                      // 0: the file has no NUMKEEP line, and no limit is set
+  std::vector<std::string> excludeNames;  // upper-cased
+  std::vector<std::string> bypassLevels;  // as written
+  std::vector<OutputFileEntry> outputFiles;
   // The folder of the histories, their working copies, the lock and the error log, shared by
   // every node that runs this configuration; empty for the run's own folder.
   std::string historyDir;

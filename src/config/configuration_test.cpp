@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "primitives/failure.hpp"
-#include "primitives/text.hpp"
+#include "failure/failure.hpp"
 #include "support/test_support.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 namespace {
@@ -50,9 +50,9 @@ TEST(ReadConfiguration, ReadsLfLinesLikeCrLfLines) {
   EXPECT_EQ(read.end, ConfigurationEnd::Complete);
   EXPECT_EQ(read.config.bbsName, "Linux Board");
   EXPECT_EQ(read.config.numKeep, 3);
-  ASSERT_EQ(read.config.outputFileCount, 2);
-  EXPECT_EQ(read.config.outputFiles[1].fileName, "A.TXT");
-  EXPECT_TRUE(read.config.outputFiles[2].ripFlag);
+  ASSERT_EQ(read.config.outputFiles.size(), 2u);
+  EXPECT_EQ(read.config.outputFiles[0].fileName, "A.TXT");
+  EXPECT_TRUE(read.config.outputFiles[1].ripFlag);
 }
 
 TEST(ReadConfiguration, HandsBackTheTrimmedUnknownLine) {
@@ -78,9 +78,9 @@ TEST(ReadConfiguration, HistoryDirKeepsTheFolderAsWrittenAndOutFileKeepsTheNames
   Read read = readText("HISTORYDIR=  /srv/BBS/Hist  \r\nOUTFILE=/srv/BBS/text/Bull1.txt /node\r\n");
   EXPECT_EQ(read.end, ConfigurationEnd::Complete);
   EXPECT_EQ(read.config.historyDir, "/srv/BBS/Hist");
-  EXPECT_EQ(read.config.outputFiles[1].fileName, "/SRV/BBS/TEXT/BULL1.TXT");
-  EXPECT_EQ(read.config.outputFiles[1].writtenName, "/srv/BBS/text/Bull1.txt");
-  EXPECT_TRUE(read.config.outputFiles[1].nodeFlag);
+  EXPECT_EQ(read.config.outputFiles[0].fileName, "/SRV/BBS/TEXT/BULL1.TXT");
+  EXPECT_EQ(read.config.outputFiles[0].writtenName, "/srv/BBS/text/Bull1.txt");
+  EXPECT_TRUE(read.config.outputFiles[0].nodeFlag);
   EXPECT_EQ(readText("OUTFILE=A\r\n").config.historyDir, "") << "the run's own folder";
   EXPECT_EQ(readText("historydir=x\r\nOUTFILE=A\r\n").end, ConfigurationEnd::UnknownLine);
 }
@@ -92,8 +92,9 @@ TEST(ReadConfiguration, AByteOrderMarkUtf8AndTabsReadAsTheSysopMeantThem) {
       "OUTFILE=bull1.txt\t\r\n\t \r\nOUTFILE=never.txt\r\n");
   EXPECT_EQ(read.end, ConfigurationEnd::Complete);
   EXPECT_EQ(read.config.bbsName, "Caf\x82 Z\x81rich ? BBS") << "code page 437, ? for the snowman";
-  EXPECT_EQ(read.config.outputFiles[1].writtenName, "bull1.txt");
-  EXPECT_EQ(read.config.outputFileCount, 1) << "a line of blanks and tabs ends the configuration";
+  EXPECT_EQ(read.config.outputFiles[0].writtenName, "bull1.txt");
+  EXPECT_EQ(read.config.outputFiles.size(), 1u)
+      << "a line of blanks and tabs ends the configuration";
 
   // Code page 437 that is no UTF-8 reads byte for byte, as ever.
   read = readText("BBSNAME=Caf\x82 \xC9\xCD\xBB\r\nOUTFILE=A\r\n");

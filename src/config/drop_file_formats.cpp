@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "primitives/file_system.hpp"
-#include "primitives/text.hpp"
+#include "files/file_system.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

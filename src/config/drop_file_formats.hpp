@@ -8,22 +8,55 @@
 // configuration's DROPFILE= among them, takes them from here.
 namespace vandrel {
 
+// The line of each field, counted from 1; 0 where the format has none. A line beyond the format's
+// lines is read only where the file has it.
 struct DropFileFormat {
   std::string_view name;  // the file's name, in capitals; a "?" stands for the node's character
   int lines;              // the lines a file of the format has at least
-  int node;               // the line of each field, 0 where the format has none
+  int node = 0;
   int realName;
-  int handle;  // a line beyond the format's lines is read only where the file has it
-  int location;
+  int handle;
+  int location = 0;
   int level;
-  int lastName;  // where the name's second half is, joined to it with a blank (DORINFO)
+  int lastName = 0;  // where the name's second half is, joined to it with a blank (DORINFO)
+  // The real name alone unless the handle is asked for, as DOOR.SYS was always read: its line
+  // ends what is read, and a blank one is a caller without a name, never the handle.
+  bool realNameOnly = false;
 };
 
 // In the order a run looks for them when no DROPFILE= names one: DOOR.SYS first, as ever.
 inline constexpr DropFileFormat kDropFileFormats[] = {
-    {"DOOR.SYS", 15, 4, 10, 36, 11, 15, 0},   {"DOOR32.SYS", 11, 11, 6, 7, 0, 8, 0},
-    {"CHAIN.TXT", 11, 0, 3, 2, 0, 11, 0},     {"DORINFO?.DEF", 11, 0, 7, 7, 9, 11, 8},
-    {"SFDOORS.DAT", 32, 24, 2, 2, 32, 11, 0}, {"CALLINFO.BBS", 4, 35, 1, 1, 3, 4, 0},
+    {.name = "DOOR.SYS",
+     .lines = 15,
+     .node = 4,
+     .realName = 10,
+     .handle = 36,
+     .location = 11,
+     .level = 15,
+     .realNameOnly = true},
+    {.name = "DOOR32.SYS", .lines = 11, .node = 11, .realName = 6, .handle = 7, .level = 8},
+    {.name = "CHAIN.TXT", .lines = 11, .realName = 3, .handle = 2, .level = 11},
+    {.name = "DORINFO?.DEF",
+     .lines = 11,
+     .realName = 7,
+     .handle = 7,
+     .location = 9,
+     .level = 11,
+     .lastName = 8},
+    {.name = "SFDOORS.DAT",
+     .lines = 32,
+     .node = 24,
+     .realName = 2,
+     .handle = 2,
+     .location = 32,
+     .level = 11},
+    {.name = "CALLINFO.BBS",
+     .lines = 4,
+     .node = 35,
+     .realName = 1,
+     .handle = 1,
+     .location = 3,
+     .level = 4},
 };
 
 // DOOR.SYS, the drop file a run reads as ever when it is there.

@@ -1,62 +1,67 @@
 #include "config/list_values.hpp"
 
-#include "primitives/failure.hpp"
-#include "primitives/text.hpp"
+#include <optional>
+
+#include "failure/failure.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
 namespace {
 
-template <typename Slot>
-Slot& slotAt(std::array<Slot, kTableSlots>& table, int slot, const NoteSink& notes) {
-  if (slot < 1 || slot >= kTableSlots) {
+constexpr std::string_view kExcludeKey = "EXCLUDE=";
+constexpr std::string_view kBypassKey = "BYPASS=";
+constexpr std::string_view kOutFileKey = "OUTFILE=";
+// A bulletin's name with no blank after it is cut there.
+constexpr std::size_t kNameLimit = 80;
+
+// Makes room for one more entry of a table; a 100th fails with 9.
+void roomForOneMore(std::size_t entries, const NoteSink& notes) {
+  if (entries >= kTableLimit) {
     notes.fail(FailureNumber::IndexOutOfRange, "a 100th entry, where 99 is the most");
   }
-  return table[static_cast<std::size_t>(slot)];
+}
+
+// Whether a list's value is none at all: "NONE", "NO" or nothing.
+bool isNone(std::string_view value) {
+  return value.empty() || value == "NONE" || value == "NO";
 }
 
 }  // namespace
 
 void parseExcludeLine(std::string_view line, Configuration& config, const NoteSink& notes) {
-  std::string upper = upperAscii(line);
-  if (upper == "EXCLUDE=" || upper == "EXCLUDE=NONE" || upper == "EXCLUDE=NO") {
-    config.excludeCount = 0;
+  std::string_view value = line.substr(kExcludeKey.size());
+  if (isNone(upperAscii(value))) {
+    config.excludeNames.clear();
     return;
   }
-  int count = splitList(line, 9, config.excludeNames, notes);
-  for (int k = 1; k <= count; ++k) {
-    std::string& item = config.excludeNames[static_cast<std::size_t>(k)];
+  std::vector<std::string> names = splitList(value, notes);
+  for (std::string& name : names) {
     // Noted as written: the blanks belong to the name.
-    if (!item.empty() && (item.front() == ' ' || item.back() == ' ')) {
-      notes.add(NoteKind::ListItemBlank, item);
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) {
+      notes.add(NoteKind::ListItemBlank, name);
     }
-    item = upperAscii(item);
+    name = upperAscii(name);
   }
-  config.excludeCount = count;
+  config.excludeNames = std::move(names);
 }
 
 void parseBypassLine(std::string_view line, Configuration& config, const NoteSink& notes) {
-  if (line == "BYPASS=" || line == "BYPASS=NONE" || line == "BYPASS=NO") {
-    config.bypassCount = 0;
-    return;
-  }
-  config.bypassCount = splitList(line, 8, config.bypassLevels, notes);
+  std::string_view value = line.substr(kBypassKey.size());
+  // Only capitals say none here: the levels are compared as numbers, never upper-cased.
+  config.bypassLevels = isNone(value) ? std::vector<std::string>{} : splitList(value, notes);
 }
 
-int splitList(std::string_view line, std::size_t start, std::array<std::string, kTableSlots>& table,
-              const NoteSink& notes) {
-  int slot = 1;
-  std::size_t at = start;
-  for (;;) {
-    std::size_t comma = findText(at, line, ",");
-    if (comma == 0) {
-      slotAt(table, slot, notes) = charactersFrom(line, at, line.size());
-      return slot;
-    }
-    slotAt(table, slot, notes) = charactersFrom(line, at, comma - at);
-    at = comma + 1;
-    if (at > line.size()) return slot;  // nothing after the last comma
-    ++slot;
+std::vector<std::string> splitList(std::string_view value, const NoteSink& notes) {
+  std::vector<std::string> items;
+  for (std::size_t begin = 0;;) {
+    std::size_t comma = value.find(',', begin);
+    roomForOneMore(items.size(), notes);
+    items.emplace_back(
+        value.substr(begin, comma == std::string_view::npos ? value.npos : comma - begin));
+    // A comma at the very end adds no entry after it.
+    if (comma == std::string_view::npos || comma + 1 == value.size()) return items;
+    begin = comma + 1;
   }
 }
 
@@ -90,36 +95,34 @@ void noteUnknownSwitches(std::string_view rest, const NoteSink& notes) {
 }  // namespace
 
 void parseOutputFileLine(std::string_view line, Configuration& config, const NoteSink& notes) {
-  std::string upper = upperAscii(line);
-  if (upper == "OUTFILE=") return;
-  OutputFileEntry& entry = slotAt(config.outputFiles, config.outputFileCount + 1, notes);
-  ++config.outputFileCount;
-  // The name ends at the first blank; a tab counts as one.
-  std::size_t blank = upper.find_first_of(" \t", 8);
-  std::size_t searchFrom = 9;
-  if (blank != std::string::npos) {
-    std::size_t space = blank + 1;  // as a position counted from 1
-    entry.fileName = charactersFrom(upper, 9, space - 9);
-    entry.writtenName = charactersFrom(line, 9, space - 9);
-    searchFrom = space + 1;
-  } else {
-    entry.fileName = charactersFrom(upper, 9, 80);
-    entry.writtenName = charactersFrom(line, 9, 80);
-    if (upper.size() > 8 + 80) notes.add(NoteKind::NameCut, entry.writtenName);
-  }
+  // The value in capitals and as written, of one length.
+  std::string upper = upperAscii(line.substr(kOutFileKey.size()));
+  std::string_view value = upper, written = line.substr(kOutFileKey.size());
+  if (value.empty()) return;
+  roomForOneMore(config.outputFiles.size(), notes);
+  OutputFileEntry entry;
+  // The name ends at the first blank (a tab counts as one); the switches stand after it. A value
+  // with no blank is a name cut at 80 characters, and its switches are found anywhere in it.
+  std::size_t blank = value.find_first_of(" \t");
+  bool hasBlank = blank != std::string_view::npos;
+  std::size_t nameLength = hasBlank ? blank : kNameLimit;
+  entry.fileName = std::string(value.substr(0, nameLength));
+  entry.writtenName = std::string(written.substr(0, nameLength));
+  if (!hasBlank && value.size() > kNameLimit) notes.add(NoteKind::NameCut, entry.writtenName);
+  std::string_view switches = hasBlank ? value.substr(blank + 1) : value;
   if (entry.fileName.empty()) notes.add(NoteKind::EmptyName);
   entry.ripFlag = isRipName(entry.fileName);
-  // Each switch counts wherever it stands from the search start on; of the colour languages, the
-  // one that stands first.
-  std::size_t firstLanguage = 0;
+  // Each switch counts wherever it stands among the switches; of the colour languages, the one
+  // that stands first.
+  std::optional<std::size_t> firstLanguage;
   std::string_view counted, ignored;
   for (const OutFileSwitch& known : kOutFileSwitches) {
-    std::size_t at = findText(searchFrom, upper, known.word);
     if (entry.fileName.find(known.word) != std::string::npos) {
-      notes.add(blank == std::string::npos ? NoteKind::SwitchGluedToName : NoteKind::SwitchInName,
+      notes.add(hasBlank ? NoteKind::SwitchInName : NoteKind::SwitchGluedToName,
                 std::string(known.word), entry.writtenName);
     }
-    if (at == 0) continue;
+    std::size_t at = switches.find(known.word);
+    if (at == std::string_view::npos) continue;
     switch (known.effect) {
       case SwitchEffect::ClearScreen:
         entry.clsFlag = true;
@@ -131,8 +134,8 @@ void parseOutputFileLine(std::string_view line, Configuration& config, const Not
         entry.pauseFlag = true;
         break;
       case SwitchEffect::Language:
-        if (firstLanguage == 0 || at < firstLanguage) {
-          if (firstLanguage != 0) ignored = counted;
+        if (!firstLanguage || at < *firstLanguage) {
+          if (firstLanguage) ignored = counted;
           firstLanguage = at;
           entry.language = known.language;
           counted = known.word;
@@ -145,8 +148,8 @@ void parseOutputFileLine(std::string_view line, Configuration& config, const Not
   if (!ignored.empty()) {
     notes.add(NoteKind::TwoLanguages, std::string(counted), std::string(ignored));
   }
-  if (blank != std::string::npos)
-    noteUnknownSwitches(std::string_view(upper).substr(blank + 1), notes);
+  if (hasBlank) noteUnknownSwitches(switches, notes);
+  config.outputFiles.push_back(std::move(entry));
 }
 
 bool isRipName(std::string_view fileName) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/configuration.hpp"
 
@@ -16,10 +16,9 @@ void parseExcludeLine(std::string_view line, Configuration& config, const NoteSi
 // Replaces the bypassed levels: items as written, or none for "NONE", "NO" or nothing.
 void parseBypassLine(std::string_view line, Configuration& config, const NoteSink& notes = {});
 
-// Splits the line from position start at its commas into slots 1 on; returns the count. Items
-// keep their spaces; a comma at the very end adds no entry. A 100th entry fails with 9.
-int splitList(std::string_view line, std::size_t start, std::array<std::string, kTableSlots>& table,
-              const NoteSink& notes = {});
+// Splits a list's value at its commas. Items keep their spaces; a comma at the very end adds no
+// entry. A 100th entry fails with 9.
+std::vector<std::string> splitList(std::string_view value, const NoteSink& notes = {});
 
 // Adds one OutputFileEntry for an OUTFILE line with a value; a 100th one fails with 9. The name
 // ends at the first blank (a space or a tab); each switch counts wherever it stands after it, or

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -13,13 +13,11 @@ namespace {
 using Items = std::vector<std::string>;
 
 Items excluded(const Configuration& config) {
-  return Items(config.excludeNames.begin() + 1,
-               config.excludeNames.begin() + 1 + config.excludeCount);
+  return config.excludeNames;
 }
 
 Items bypassed(const Configuration& config) {
-  return Items(config.bypassLevels.begin() + 1,
-               config.bypassLevels.begin() + 1 + config.bypassCount);
+  return config.bypassLevels;
 }
 
 struct ListCase {
@@ -74,19 +72,19 @@ std::string listOf(int items) {
 TEST(Tables, HoldNinetyNineEntriesAndFailWithNineOnTheHundredth) {
   Configuration config;
   parseExcludeLine(listOf(99), config);
-  EXPECT_EQ(config.excludeCount, 99);
+  EXPECT_EQ(config.excludeNames.size(), 99u);
   parseExcludeLine(listOf(99) + ",", config);
-  EXPECT_EQ(config.excludeCount, 99) << "a trailing comma adds no entry";
+  EXPECT_EQ(config.excludeNames.size(), 99u) << "a trailing comma adds no entry";
   testing::expectFailure(FailureNumber::IndexOutOfRange,
                          [&] { parseExcludeLine(listOf(100), config); });
 
   Configuration outputs;
   for (int i = 0; i < 99; ++i) parseOutputFileLine("OUTFILE=B.TXT", outputs);
-  EXPECT_EQ(outputs.outputFileCount, 99);
+  EXPECT_EQ(outputs.outputFiles.size(), 99u);
   parseOutputFileLine("OUTFILE=", outputs);
   testing::expectFailure(FailureNumber::IndexOutOfRange,
                          [&] { parseOutputFileLine("OUTFILE=B.TXT", outputs); });
-  EXPECT_EQ(outputs.outputFileCount, 99);
+  EXPECT_EQ(outputs.outputFiles.size(), 99u);
 }
 
 struct OutFileCase {
@@ -102,8 +100,8 @@ TEST_P(ParseOutputFileLine, TakesTheNameAndSearchesSwitchesAfterTheFirstSpace) {
   const OutFileCase& c = GetParam();
   Configuration config;
   parseOutputFileLine(c.line, config);
-  ASSERT_EQ(config.outputFileCount, 1);
-  const OutputFileEntry& entry = config.outputFiles[1];
+  ASSERT_EQ(config.outputFiles.size(), 1u);
+  const OutputFileEntry& entry = config.outputFiles[0];
   EXPECT_EQ(entry.fileName, c.fileName);
   std::string flags;
   for (bool set : {entry.clsFlag, entry.nodeFlag, entry.pauseFlag, entry.codeFlag()}) {

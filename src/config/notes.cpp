@@ -5,8 +5,8 @@
 
 #include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/text.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

@@ -17,7 +17,7 @@
 #include "console/console.hpp"
 #include "console/plain_console.hpp"
 #include "console/terminal_console.hpp"
-#include "primitives/process.hpp"
+#include "platform/process.hpp"
 
 namespace vandrel {
 

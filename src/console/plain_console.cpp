@@ -1,6 +1,6 @@
 #include "console/plain_console.hpp"
 
-#include "primitives/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 

@@ -1,7 +1,7 @@
 #include "console/screen_bytes.hpp"
 
-#include "primitives/cp437.hpp"
-#include "primitives/text.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

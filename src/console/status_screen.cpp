@@ -26,8 +26,8 @@ void drawFrame(Console& console) {
   }
   console.moveCursor(22, 1);
   console.printFrame("\xD4" + rule + "\xBE");
-  console.moveCursor(kTitle.row, kTitle.column);
-  console.printText(kTitle.text);
+  console.moveCursor(screenText(Shown::Title).row, screenText(Shown::Title).column);
+  console.printText(screenText(Shown::Title).text);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ std::string fitStartInFrame(std::string_view text, int column) {
 void setUpScreen(Console& console) {
   console.clearScreen();
   drawFrame(console);
-  showScreenText(console, kReadingConfig);
+  showScreenText(console, screenText(Shown::ReadingConfig));
 }
 
 void showStatus(Console& console, int row, int column, int foreground, int background,

@@ -1,8 +1,8 @@
 #include "console/terminal_console.hpp"
 
 #include "console/screen_texts.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/pc_colours.hpp"
+#include "text/cp437.hpp"
+#include "text/pc_colours.hpp"
 
 namespace vandrel {
 

@@ -75,13 +75,13 @@ TEST(PlainConsole, WritesEachTextOnceAsALineWithoutFrame) {
   Captured out;
   PlainConsole console(out.file());
   setUpScreen(console);
-  showScreenText(console, kConfigRead);
-  showScreenText(console, kReadingCaller);
-  showScreenText(console, kWritingFile, "B.TXT      ");
-  showScreenText(console, kCallerRead);
-  console.moveCursor(kFileWritten.row, kFileWritten.column);
+  showScreenText(console, screenText(Shown::ConfigRead));
+  showScreenText(console, screenText(Shown::ReadingCaller));
+  showScreenText(console, screenText(Shown::WritingFile), "B.TXT      ");
+  showScreenText(console, screenText(Shown::CallerRead));
+  console.moveCursor(screenText(Shown::FileWritten).row, screenText(Shown::FileWritten).column);
   console.printLine("Writing File B.TXT");
-  showScreenText(console, kAllDone);
+  showScreenText(console, screenText(Shown::AllDone));
   EXPECT_EQ(out.text(),
             "\xE2\x94\x80[ Vandrel v1.1 ]\xE2\x94\x80\n"
             "Reading Config File...\n"
@@ -94,8 +94,8 @@ TEST(PlainConsole, MessagesBeforeTheScreenLookAsOnATerminal) {
   Captured plainOut, terminalOut;
   PlainConsole plain(plainOut.file());
   TerminalConsole terminal(terminalOut.file(), ScreenBytes::Utf8);
-  plain.printLine(std::string(kConfigNotFound) + "KELVORIN.CFG !!");
-  terminal.printLine(std::string(kConfigNotFound) + "KELVORIN.CFG !!");
+  plain.printLine(std::string(screenText(Shown::ConfigNotFound).text) + "KELVORIN.CFG !!");
+  terminal.printLine(std::string(screenText(Shown::ConfigNotFound).text) + "KELVORIN.CFG !!");
   EXPECT_EQ(plainOut.text(), "Input file not found: KELVORIN.CFG !!\n");
   EXPECT_EQ(terminalOut.text(), "Input file not found: KELVORIN.CFG !!\r\n");
 }

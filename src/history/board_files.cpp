@@ -1,6 +1,6 @@
 #include "history/board_files.hpp"
 
-#include "primitives/file_system.hpp"
+#include "files/file_system.hpp"
 
 namespace vandrel {
 

@@ -1,6 +1,6 @@
 #include "history/caller.hpp"
 
-#include "primitives/text.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
@@ -8,16 +8,12 @@ std::optional<std::string_view> checkCallerFilters(const CallerRecord& caller,
                                                    const Configuration& config) {
   if (trimSpaces(caller.userName).empty()) return kNoNameReason;
   std::string name = upperAscii(caller.userName);
-  for (int k = 1; k <= config.excludeCount; ++k) {
-    if (name == upperAscii(config.excludeNames[static_cast<std::size_t>(k)])) {
-      return kExcludedReason;
-    }
+  for (const std::string& excluded : config.excludeNames) {
+    if (name == upperAscii(excluded)) return kExcludedReason;
   }
   double level = parseNumber(caller.securityLevel);
-  for (int j = 1; j <= config.bypassCount; ++j) {
-    if (parseNumber(config.bypassLevels[static_cast<std::size_t>(j)]) == level) {
-      return kBypassedReason;
-    }
+  for (const std::string& bypassed : config.bypassLevels) {
+    if (parseNumber(bypassed) == level) return kBypassedReason;
   }
   return std::nullopt;
 }

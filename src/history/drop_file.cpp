@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "primitives/cp437.hpp"
-#include "primitives/text.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
@@ -92,9 +92,9 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
   int nameLine = handle ? format.handle : format.realName;
   int otherName = handle ? format.realName : format.handle;
   // DOOR.SYS as ever unless the handle is asked for: lines 1 to 15, line 10 the name.
-  bool doorSys = &format == &kDoorSys;
+  bool realNameOnly = format.realNameOnly && !handle;
   int last = std::max({format.lines, format.node, format.location, format.level, format.lastName,
-                       doorSys && !handle ? format.realName : std::max(nameLine, otherName)});
+                       realNameOnly ? format.realName : std::max(nameLine, otherName)});
   std::string name, second, other, node;
   CallerRecord caller;
   for (int number = 1; number <= last; ++number) {
@@ -120,7 +120,7 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
   if (!isBlank(second) && second != name) name += " " + second;
   // A blank name of the two a format holds gives the other, but DOOR.SYS's line 10, whose blank
   // means a caller without a name.
-  if (isBlank(name) && !(doorSys && !handle)) name = other;
+  if (isBlank(name) && !realNameOnly) name = other;
   caller.userName = name;
   caller.node = node;
   if (format.node == 0 || (node.empty() && format.node > format.lines)) {

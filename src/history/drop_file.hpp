@@ -6,10 +6,10 @@
 
 #include "config/configuration.hpp"
 #include "config/drop_file_formats.hpp"
+#include "files/file_system.hpp"
+#include "files/text_file.hpp"
 #include "history/caller.hpp"
 #include "history/entries.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/text_file.hpp"
 
 // Reading the caller from the drop file the board left (config/drop_file_formats.hpp).
 namespace vandrel {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "primitives/failure.hpp"
-#include "primitives/text.hpp"
+#include "failure/failure.hpp"
 #include "support/run_fixture.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 namespace {

@@ -1,7 +1,7 @@
 #include "history/entries.hpp"
 
-#include "primitives/failure.hpp"
-#include "primitives/text.hpp"
+#include "failure/failure.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "history/caller.hpp"
-#include "primitives/clock.hpp"
+#include "platform/clock.hpp"
 
 namespace vandrel {
 

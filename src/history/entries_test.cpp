@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "primitives/failure.hpp"
-#include "primitives/text.hpp"
+#include "failure/failure.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

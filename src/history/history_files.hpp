@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.hpp"
+#include "files/text_file.hpp"
 #include "history/board_files.hpp"
 #include "history/entries.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/text_file.hpp"
 
 // The history files and their working copies (history/board_files.hpp). A run starts the working
 // copies, reads them back for the bulletins, and then commits or discards them. A working copy is

@@ -8,12 +8,12 @@
 #include "bulletin/rip_scene.hpp"
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
+#include "failure/failure.hpp"
 #include "history/history_files.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/failure.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
 #include "run/run_log.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 
@@ -31,13 +31,14 @@ const std::string& writtenNameOf(const OutputFileEntry& entry) {
 // The status line of the bulletin, inside the frame, its blanks clearing what a longer name left;
 // the same without its blanks, as the commit shows it once done.
 std::string showWritingFile(Console& console, const std::string& shownName) {
-  showScreenText(console, kCallerRead);
-  int nameColumn = textEnd(kWritingFile);
+  showScreenText(console, screenText(Shown::CallerRead));
+  int nameColumn = textEnd(screenText(Shown::WritingFile));
   std::string name = toCp437(shownName);
   std::string shown = fitInFrame(name, nameColumn);
   std::size_t room = static_cast<std::size_t>(kColumns - nameColumn) - shown.size();
-  showScreenText(console, kWritingFile, shown + std::string(std::min(name.size() + 1, room), ' '));
-  return std::string(kWritingFile.text) + shown;
+  showScreenText(console, screenText(Shown::WritingFile),
+                 shown + std::string(std::min(name.size() + 1, room), ' '));
+  return std::string(screenText(Shown::WritingFile).text) + shown;
 }
 
 // The bulletin is written beside its place, a RIP bulletin's scene first, and made durable there;
@@ -103,8 +104,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
 
 void writeBulletins(Run& run) {
   std::string writingStatus;
-  for (int k = 1; k <= run.config.outputFileCount; ++k) {
-    const OutputFileEntry& entry = run.config.outputFiles[static_cast<std::size_t>(k)];
+  for (const OutputFileEntry& entry : run.config.outputFiles) {
     BulletinVariant variant = chooseVariant(entry);
     auto reopen = [&] {
       closeReadFiles(run);

@@ -8,10 +8,10 @@
 #include "console/console.hpp"
 #include "history/board_files.hpp"
 #include "history/drop_file.hpp"
-#include "primitives/system_log.hpp"
-#include "primitives/text.hpp"
+#include "platform/system_log.hpp"
 #include "run/config_check.hpp"
 #include "run/sequence.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/screen_bytes.hpp"
-#include "primitives/file_system.hpp"
+#include "files/file_system.hpp"
 
 // What the command line asks for: a run, as the BBS starts it, or an answer for a person.
 namespace vandrel {
@@ -24,9 +24,9 @@ struct CommandLine {
 enum class OptionEffect { Check, DropFile, Screen, Help, Version };
 
 struct CommandOption {
-  std::string_view word;      // as it must be written
-  std::string_view also;      // other words for it, blank-separated
-  std::string_view argument;  // what follows it, as the help shows it
+  std::string_view word;           // as it must be written
+  std::string_view also = {};      // other words for it, blank-separated
+  std::string_view argument = {};  // what follows it, as the help shows it
   OptionEffect effect;
   std::string_view help;
 };
@@ -34,21 +34,27 @@ struct CommandOption {
 // The options, in the order the help lists them; every other word is part of the configuration's
 // name, but for one that begins with "--", which a BBS never passes and a person mistypes.
 inline constexpr CommandOption kCommandOptions[] = {
-    {"--check", "", " [CONFIG]", OptionEffect::Check,
-     "read the configuration as a run does and report every problem with its line number, then "
-     "the caller the drop file holds, and last what a run here would do; writes nothing; exit "
-     "status 0 when nothing is wrong and a run would record the caller or leave it out on "
-     "purpose, 1 otherwise"},
-    {"--dropfile=", "", "FILE", OptionEffect::DropFile,
-     "with --check: read this drop file, one a board wrote elsewhere and kept under the name the "
-     "board gave it, in the place of the one a run would find (for a board whose folder is empty "
-     "between calls)"},
-    {"--screen=", "", "TYPE", OptionEffect::Screen,
-     "the bytes of the status screen: code page 437 as a DOS door writes them (for a run as a "
-     "door, whose board passes them to the caller), UTF-8 or ASCII, or none at all, and no final "
-     "pause (a quiet run, at logon say); without it the locale decides"},
-    {"--help", "-h -? /?", "", OptionEffect::Help, "this text"},
-    {"--version", "-V", "", OptionEffect::Version, "the version"},
+    {.word = "--check",
+     .argument = " [CONFIG]",
+     .effect = OptionEffect::Check,
+     .help = "read the configuration as a run does and report every problem with its line number, "
+             "then the caller the drop file holds, and last what a run here would do; writes "
+             "nothing; exit status 0 when nothing is wrong and a run would record the caller or "
+             "leave it out on purpose, 1 otherwise"},
+    {.word = "--dropfile=",
+     .argument = "FILE",
+     .effect = OptionEffect::DropFile,
+     .help = "with --check: read this drop file, one a board wrote elsewhere and kept under the "
+             "name the board gave it, in the place of the one a run would find (for a board whose "
+             "folder is empty between calls)"},
+    {.word = "--screen=",
+     .argument = "TYPE",
+     .effect = OptionEffect::Screen,
+     .help = "the bytes of the status screen: code page 437 as a DOS door writes them (for a run "
+             "as a door, whose board passes them to the caller), UTF-8 or ASCII, or none at all, "
+             "and no final pause (a quiet run, at logon say); without it the locale decides"},
+    {.word = "--help", .also = "-h -? /?", .effect = OptionEffect::Help, .help = "this text"},
+    {.word = "--version", .also = "-V", .effect = OptionEffect::Version, .help = "the version"},
 };
 
 // The screen's bytes by their names in --screen=.

@@ -9,19 +9,19 @@
 #include "config/switches.hpp"
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
+#include "failure/failure.hpp"
+#include "files/text_file.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
 #include "history/entries.hpp"
 #include "history/history_files.hpp"
-#include "primitives/clock.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/failure.hpp"
-#include "primitives/mounts.hpp"
-#include "primitives/text.hpp"
-#include "primitives/text_file.hpp"
+#include "platform/clock.hpp"
+#include "platform/mounts.hpp"
 #include "run/own_files.hpp"
 #include "run/run_state.hpp"
 #include "run/sequence.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
@@ -152,9 +152,10 @@ HistoryTop historyTop(FileSystem& fileSystem, const BoardFiles& board, HistoryPa
 Verdict callerVerdict(FileSystem& fileSystem, const Configuration& config,
                       const CallerRecord& caller) {
   if (auto reason = checkCallerFilters(caller, config)) {
-    return Verdict{Verdict::ChangeNothing,
-                   "\"" + std::string(kUnchanged.text) + "\", \"" + toUtf8(*reason) + "\"",
-                   {}};
+    return Verdict{
+        Verdict::ChangeNothing,
+        "\"" + std::string(screenText(Shown::Unchanged).text) + "\", \"" + toUtf8(*reason) + "\"",
+        {}};
   }
   HistoryEntries entries;
   try {
@@ -167,13 +168,13 @@ Verdict callerVerdict(FileSystem& fileSystem, const Configuration& config,
                        historyTop(fileSystem, board, HistoryPair::Node)};
   bool historyMissing = !tops[0].line || !tops[1].line;
   const std::string* newEntries[] = {&entries.plain, &entries.node};
-  for (int k = 1; k <= config.outputFileCount; ++k) {
-    const OutputFileEntry& bulletin = config.outputFiles[static_cast<std::size_t>(k)];
+  for (const OutputFileEntry& bulletin : config.outputFiles) {
     std::size_t pair = bulletin.nodeFlag ? 1 : 0;
     if (tops[pair].unreadable) continue;  // its bulletins keep what they hold
     if (!historyMissing && !tops[pair].line->empty() &&
         firstCharacters(*tops[pair].line, 24) == firstCharacters(*newEntries[pair], 24)) {
-      return Verdict{Verdict::ChangeNothing, "\"" + std::string(kUnchanged.text) + "\"",
+      return Verdict{Verdict::ChangeNothing,
+                     "\"" + std::string(screenText(Shown::Unchanged).text) + "\"",
                      "the caller repeats the newest entry of " +
                          board.history(pair == 0 ? HistoryPair::Plain : HistoryPair::Node) +
                          ": the same first 24 characters"};
@@ -182,7 +183,7 @@ Verdict callerVerdict(FileSystem& fileSystem, const Configuration& config,
       bool badFileName = !bulletin.codeFlag() && bulletin.nodeFlag;
       std::string why = "the folder of " + bulletin.writtenName + " is not there or not writable";
       if (badFileName) {
-        return stopsWith(std::string(kBadFileName.text) +
+        return stopsWith(std::string(screenText(Shown::BadFileName).text) +
                              bulletin.shownName(fileSystem.namesTakeTheirCase()) + "!!",
                          why);
       }
@@ -191,12 +192,13 @@ Verdict callerVerdict(FileSystem& fileSystem, const Configuration& config,
   }
   for (std::size_t pair = 0; pair < 2; ++pair) {
     if (tops[pair].unreadable) {
-      return Verdict{Verdict::RecordInPart, "\"" + std::string(kNotAllDone.text) + "\"",
+      return Verdict{Verdict::RecordInPart,
+                     "\"" + std::string(screenText(Shown::NotAllDone).text) + "\"",
                      board.history(pair == 0 ? HistoryPair::Plain : HistoryPair::Node) + ": " +
                          failureText(*tops[pair].unreadable)};
     }
   }
-  return Verdict{Verdict::Record, "\"" + std::string(kAllDone.text) + "\"", {}};
+  return Verdict{Verdict::Record, "\"" + std::string(screenText(Shown::AllDone).text) + "\"", {}};
 }
 
 // What the drop file holds and where the node came from, and what a run does with its caller.
@@ -208,7 +210,8 @@ Verdict checkCaller(FileSystem& fileSystem, const Configuration& config,
                          : !config.dropFile.empty() ? "DROPFILE= " + config.dropFile
                                                     : dropFileNames() + " in this folder";
     text += "No drop file (" + looked + "): no caller to check.\n";
-    return Verdict{Verdict::Fail, "\"" + std::string(kNoDropFile) + "\"", "no " + looked};
+    return Verdict{Verdict::Fail, "\"" + std::string(screenText(Shown::NoDropFile).text) + "\"",
+                   "no " + looked};
   }
   std::string file = toUtf8(dropFileText(*dropFile));
   CallerRecord caller;
@@ -240,25 +243,27 @@ std::optional<Verdict> configurationVerdict(FileSystem& fileSystem, const std::s
     case ConfigurationEnd::Complete:
       break;
     case ConfigurationEnd::NoOutputFile:
-      return stopsWith(kNoOutputFile.text);
+      return stopsWith(screenText(Shown::NoOutputFile).text);
     case ConfigurationEnd::UnknownLine:
-      return stopsWith(std::string(kUnknownLine.text) +
-                           fitStartInFrame(toCp437(read.stopLine), textEnd(kUnknownLine)),
-                       "line " + std::to_string(read.stopLineNumber));
+      return stopsWith(
+          std::string(screenText(Shown::UnknownLine).text) +
+              fitStartInFrame(toCp437(read.stopLine), textEnd(screenText(Shown::UnknownLine))),
+          "line " + std::to_string(read.stopLineNumber));
     case ConfigurationEnd::Utf16:
-      return stopsWith(kUtf16Configuration.text);
+      return stopsWith(screenText(Shown::Utf16Configuration).text);
   }
   if (!config.historyDir.empty()) {
     switch (fileSystem.folderOf(boardFilesIn(config.historyDir).history1)) {
       case FolderState::Missing:
         return Verdict{Verdict::Fail,
-                       "\"" + std::string(kNoHistoryFolder.text) + toUtf8(config.historyDir) + "\"",
+                       "\"" + std::string(screenText(Shown::NoHistoryFolder).text) +
+                           toUtf8(config.historyDir) + "\"",
                        {}};
       case FolderState::ReadOnly:
-        return Verdict{
-            Verdict::Fail,
-            "\"" + std::string(kHistoryFolderReadOnly.text) + toUtf8(config.historyDir) + "\"",
-            {}};
+        return Verdict{Verdict::Fail,
+                       "\"" + std::string(screenText(Shown::HistoryFolderReadOnly).text) +
+                           toUtf8(config.historyDir) + "\"",
+                       {}};
       case FolderState::Writable:
         break;
     }
@@ -276,7 +281,8 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const CheckRequest& reque
   try {
     file.emplace(fileSystem.openForReading(configFile));
   } catch (const Failure& failure) {
-    std::string message = std::string(kConfigNotFound) + toUtf8(configName) + " !!";
+    std::string message =
+        std::string(screenText(Shown::ConfigNotFound).text) + toUtf8(configName) + " !!";
     report.text = message + " (" + failureText(failure) + ")\n" +
                   Verdict{Verdict::Stop, "\"" + message + "\"", {}}.text();
     report.problems = 1;
@@ -305,12 +311,11 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const CheckRequest& reque
   std::optional<Verdict> lockVerdict = checkLock(fileSystem, config, historyDirLine, findings);
   OwnFiles own = ownFiles(fileSystem, boardFilesIn(config.historyDir), config, configFile);
   std::optional<Verdict> ownFileVerdict;
-  for (int k = 1; k <= config.outputFileCount; ++k) {
-    const OutputFileEntry& bulletin = config.outputFiles[static_cast<std::size_t>(k)];
+  for (const OutputFileEntry& bulletin : config.outputFiles) {
     if (bulletin.fileName.empty()) continue;
     if (namesOwnFile(fileSystem, own, bulletin.fileName)) {
-      std::string said =
-          std::string(kOwnFileName.text) + bulletin.shownName(fileSystem.namesTakeTheirCase());
+      std::string said = std::string(screenText(Shown::OwnFileName).text) +
+                         bulletin.shownName(fileSystem.namesTakeTheirCase());
       findings.push_back({bulletin.line, toUtf8(said), true});
       if (!ownFileVerdict) ownFileVerdict = stopsWith(said);
     } else {

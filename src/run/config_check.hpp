@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "primitives/file_system.hpp"
+#include "files/file_system.hpp"
 
 namespace vandrel {
 

@@ -5,10 +5,10 @@
 
 #include "console/screen_texts.hpp"
 #include "history/history_files.hpp"
-#include "primitives/clock.hpp"
-#include "primitives/cp437.hpp"
+#include "platform/clock.hpp"
 #include "run/run_log.hpp"
 #include "run/run_state.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 
@@ -19,16 +19,17 @@ Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, const Failur
   Console& console = run.platform.console;
   switch (zone) {
     case TrapZone::ConfigurationMissing: {
-      std::string message = std::string(kConfigNotFound) + toCp437(run.configFileName) + " !!";
+      std::string message =
+          std::string(screenText(Shown::ConfigNotFound).text) + toCp437(run.configFileName) + " !!";
       console.printLine(message);
       stopRun(run, toUtf8(message), failure.detail);
       return Next::Stop;
     }
     case TrapZone::DropFileMissing:
-      console.printLine(kNoDropFile);
+      console.printLine(screenText(Shown::NoDropFile).text);
       // The file DROPFILE= names is not there: which file that is.
       if (!run.config.dropFile.empty()) console.printLine("  " + toCp437(failure.detail));
-      stopRun(run, kNoDropFile, failure.detail);
+      stopRun(run, screenText(Shown::NoDropFile).text, failure.detail);
       return Next::Stop;
     case TrapZone::HistoryMissing:
       run.historyMissing = true;
@@ -42,8 +43,9 @@ Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, const Failur
       logFailure(run, failure);
       return Next::GivenUp;
     case TrapZone::BadFileName: {
-      std::string message = std::string(kBadFileName.text) + toCp437(subject.bulletin) + "!!";
-      console.moveCursor(kBadFileName.row, kBadFileName.column);
+      std::string message =
+          std::string(screenText(Shown::BadFileName).text) + toCp437(subject.bulletin) + "!!";
+      console.moveCursor(screenText(Shown::BadFileName).row, screenText(Shown::BadFileName).column);
       console.printLine(message);
       // The working copies and the bulletins written so far are given up; none took its place.
       closeAllFiles(run);
@@ -84,10 +86,11 @@ void reportFatal(Run& run, const Failure& first, const Failure& second) {
                       std::to_string(failureCode(second.number)) + ": " + second.detail;
   if (systemLogTakes(run)) return;
   try {
-    run.platform.console.printLine(
-        std::string(kFatalStart) + std::to_string(failureCode(second.number)) +
-        std::string(kFatalMiddle) + std::to_string(failureCode(first.number)) +
-        std::string(kFatalEnd));
+    run.platform.console.printLine(std::string(screenText(Shown::FatalStart).text) +
+                                   std::to_string(failureCode(second.number)) +
+                                   std::string(screenText(Shown::FatalMiddle).text) +
+                                   std::to_string(failureCode(first.number)) +
+                                   std::string(screenText(Shown::FatalEnd).text));
   } catch (...) {
     // Nothing more can be shown.
   }

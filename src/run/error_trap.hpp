@@ -4,7 +4,7 @@
 #include <string>
 #include <type_traits>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 #include "run/run_state.hpp"
 
 namespace vandrel {

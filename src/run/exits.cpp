@@ -5,10 +5,10 @@
 
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
+#include "failure/failure.hpp"
 #include "history/history_files.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/failure.hpp"
 #include "run/run_state.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 
@@ -18,11 +18,11 @@ void exitUnchanged(Run& run, std::string_view reason) {
                                                                      "newest entry of the history")
                                                        : toUtf8(reason))};
   Console& console = run.platform.console;
-  showScreenText(console, kCallerRead);
+  showScreenText(console, screenText(Shown::CallerRead));
   int column = (80 - static_cast<int>(reason.size())) / 2;
-  showScreenText(console, kUnchanged);
-  console.moveCursor(kReason.row, column < 1 ? 1 : column);
-  console.setColour(kReason.foreground, kBlue);
+  showScreenText(console, screenText(Shown::Unchanged));
+  console.moveCursor(screenText(Shown::Reason).row, column < 1 ? 1 : column);
+  console.setColour(screenText(Shown::Reason).foreground, kBlue);
   console.printLine(reason);
   closeUp(run);  // the working copies are given up
   pauseBeforeExit(run);
@@ -31,8 +31,8 @@ void exitUnchanged(Run& run, std::string_view reason) {
 void commitRun(Run& run, std::string_view writingStatus) {
   Console& console = run.platform.console;
   closeReadFiles(run);
-  console.moveCursor(kFileWritten.row, kFileWritten.column);
-  console.setColour(kFileWritten.foreground, kBlue);
+  console.moveCursor(screenText(Shown::FileWritten).row, screenText(Shown::FileWritten).column);
+  console.setColour(screenText(Shown::FileWritten).foreground, kBlue);
   console.printLine(writingStatus);
   console.moveCursor(kBelowFrameRow, 1);
   // A lock file removed or replaced while this run held it lets another run work beside it:
@@ -66,7 +66,8 @@ void commitRun(Run& run, std::string_view writingStatus) {
                                                                "; bulletins " + names};
   // Every bulletin and history is in its folder for good before the run says so.
   closeUp(run);
-  showScreenText(console, missing.empty() ? kAllDone : kNotAllDone);
+  showScreenText(console,
+                 missing.empty() ? screenText(Shown::AllDone) : screenText(Shown::NotAllDone));
   console.moveCursor(kBelowFrameRow, 1);
   pauseBeforeExit(run);
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config/configuration.hpp"
+#include "files/file_system.hpp"
 #include "history/board_files.hpp"
-#include "primitives/file_system.hpp"
 
 namespace vandrel {
 

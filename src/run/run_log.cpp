@@ -1,9 +1,9 @@
 #include "run/run_log.hpp"
 
-#include "primitives/clock.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/text.hpp"
-#include "primitives/text_file.hpp"
+#include "files/text_file.hpp"
+#include "platform/clock.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

@@ -10,14 +10,14 @@
 
 #include "config/configuration.hpp"
 #include "console/console.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "files/text_file.hpp"
 #include "history/board_files.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
-#include "primitives/clock.hpp"
-#include "primitives/failure.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/system_log.hpp"
-#include "primitives/text_file.hpp"
+#include "platform/clock.hpp"
+#include "platform/system_log.hpp"
 
 namespace vandrel {
 

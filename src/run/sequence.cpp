@@ -8,14 +8,14 @@
 #include "console/status_screen.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
-#include "primitives/cp437.hpp"
-#include "primitives/text.hpp"
 #include "run/bulletin_phase.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
 #include "run/history_phase.hpp"
 #include "run/own_files.hpp"
 #include "run/run_log.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
@@ -25,11 +25,11 @@ namespace {
 void refuseBulletinsOverOwnFiles(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
   OwnFiles own = ownFiles(fileSystem, run.board, run.config, run.configFile);
-  for (int k = 1; k <= run.config.outputFileCount; ++k) {
-    const OutputFileEntry& entry = run.config.outputFiles[static_cast<std::size_t>(k)];
+  for (const OutputFileEntry& entry : run.config.outputFiles) {
     if (namesOwnFile(fileSystem, own, entry.fileName)) {
       std::string shown = toCp437(entry.shownName(fileSystem.namesTakeTheirCase()));
-      showScreenText(run.platform.console, kOwnFileName, fitInFrame(shown, textEnd(kOwnFileName)));
+      showScreenText(run.platform.console, screenText(Shown::OwnFileName),
+                     fitInFrame(shown, textEnd(screenText(Shown::OwnFileName))));
       fail(FailureNumber::BadFileName, run.configFile + " line " + std::to_string(entry.line) +
                                            ": " + entry.writtenName +
                                            " is one of Vandrel's own files");
@@ -47,11 +47,12 @@ void requireHistoryFolder(Run& run) {
   std::string named = "HISTORYDIR= " + run.platform.fileSystem.fullName(folder) + ": ";
   switch (run.platform.fileSystem.folderOf(boardFilesIn(folder).history1)) {
     case FolderState::Missing:
-      showScreenText(console, kNoHistoryFolder, fitInFrame(shown, textEnd(kNoHistoryFolder)));
+      showScreenText(console, screenText(Shown::NoHistoryFolder),
+                     fitInFrame(shown, textEnd(screenText(Shown::NoHistoryFolder))));
       fail(FailureNumber::PathNotFound, named + "no such folder (or it cannot be reached)");
     case FolderState::ReadOnly:
-      showScreenText(console, kHistoryFolderReadOnly,
-                     fitInFrame(shown, textEnd(kHistoryFolderReadOnly)));
+      showScreenText(console, screenText(Shown::HistoryFolderReadOnly),
+                     fitInFrame(shown, textEnd(screenText(Shown::HistoryFolderReadOnly))));
       fail(FailureNumber::PathFileAccess, named + "the run's user may not make files there");
     case FolderState::Writable:
       break;
@@ -75,12 +76,13 @@ Next configurationPhase(Run& run) {
     case ConfigurationEnd::Complete:
       break;
     case ConfigurationEnd::NoOutputFile:
-      return stopOnConfiguration(run, kNoOutputFile, "", run.configFile);
+      return stopOnConfiguration(run, screenText(Shown::NoOutputFile), "", run.configFile);
     case ConfigurationEnd::UnknownLine:
       return stopOnConfiguration(
-          run, kUnknownLine, fitStartInFrame(toCp437(read.stopLine), textEnd(kUnknownLine)), at);
+          run, screenText(Shown::UnknownLine),
+          fitStartInFrame(toCp437(read.stopLine), textEnd(screenText(Shown::UnknownLine))), at);
     case ConfigurationEnd::Utf16:
-      return stopOnConfiguration(run, kUtf16Configuration, "", run.configFile);
+      return stopOnConfiguration(run, screenText(Shown::Utf16Configuration), "", run.configFile);
   }
   requireHistoryFolder(run);
   run.board = boardFilesIn(run.config.historyDir);
@@ -95,8 +97,8 @@ Next configurationPhase(Run& run) {
 }
 
 Next readCallerPhase(Run& run) {
-  showScreenText(run.platform.console, kConfigRead);
-  showScreenText(run.platform.console, kReadingCaller);
+  showScreenText(run.platform.console, screenText(Shown::ConfigRead));
+  showScreenText(run.platform.console, screenText(Shown::ReadingCaller));
   run.folderLock = run.platform.fileSystem.lockFile(run.board.lock, run.lockWait);
   run.caller = readCallerLines(*run.dropFileReader, *run.dropFile, run.config);
   run.callerRead = true;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <regex>
 
-#include "primitives/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel::testing {
 
@@ -231,6 +231,27 @@ std::string jsonProblem(std::string_view text) {
   if (reader.at != text.size())
     return "more after the document at byte " + std::to_string(reader.at);
   return {};
+}
+
+std::string problemIn(std::string_view bulletin, Language language) {
+  auto first = [](const std::vector<std::string>& found) {
+    return found.empty() ? std::string() : found.front();
+  };
+  switch (language) {
+    case Language::At:
+      return {};  // @-coded bulletins keep every byte of the history, as DOS boards expect
+    case Language::Ansi:
+    case Language::Pipe:
+    case Language::CtrlA:
+      return first(strayCodes(bulletin, language));
+    case Language::Html:
+      return first(strayMarkup(bulletin));
+    case Language::Json:
+      return jsonProblem(bulletin);
+    case Language::Count:
+      break;
+  }
+  return "no such language";
 }
 
 }  // namespace vandrel::testing

@@ -27,4 +27,9 @@ std::vector<std::string> strayMarkup(std::string_view page);
 // Whether the text is one valid JSON document (RFC 8259); where not, what is wrong, else empty.
 std::string jsonProblem(std::string_view text);
 
+// What is wrong with a bulletin of the language, as the check that suits it finds it: a board's
+// code formed from text of outside, markup in a page, a feed that is no JSON; empty when nothing
+// is. Each language must say how it is checked.
+std::string problemIn(std::string_view bulletin, Language language);
+
 }  // namespace vandrel::testing

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "primitives/file_system.hpp"
+#include "files/file_system.hpp"
 
 // Files in memory, for the tests and the fuzzers alike.
 namespace vandrel::testing {

@@ -9,10 +9,10 @@
 
 #include "console/console.hpp"
 #include "console/screen_grid.hpp"
-#include "primitives/clock.hpp"
-#include "primitives/failure.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/system_log.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "platform/clock.hpp"
+#include "platform/system_log.hpp"
 #include "support/memory_files.hpp"
 
 namespace vandrel::testing {

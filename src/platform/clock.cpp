@@ -1,4 +1,4 @@
-#include "primitives/clock.hpp"
+#include "platform/clock.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

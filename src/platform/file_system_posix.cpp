@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "primitives/failure.hpp"
-#include "primitives/file_calls_posix.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/mounts.hpp"
-#include "primitives/path_walk_posix.hpp"
-#include "primitives/text.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "platform/file_calls_posix.hpp"
+#include "platform/mounts.hpp"
+#include "platform/path_walk_posix.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "primitives/failure.hpp"
-#include "primitives/file_calls_windows.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/scratch_names.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "platform/file_calls_windows.hpp"
+#include "platform/scratch_names.hpp"
 
 namespace vandrel {
 

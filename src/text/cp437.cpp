@@ -1,4 +1,4 @@
-#include "primitives/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 

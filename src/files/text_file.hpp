@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "primitives/file_system.hpp"
+#include "files/file_system.hpp"
 
 namespace vandrel {
 

@@ -1,4 +1,4 @@
-#include "primitives/file_calls_posix.hpp"
+#include "platform/file_calls_posix.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 
 namespace vandrel {
 

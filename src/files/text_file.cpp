@@ -1,9 +1,9 @@
-#include "primitives/text_file.hpp"
+#include "files/text_file.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 
 namespace vandrel {
 

@@ -1,4 +1,4 @@
-#include "primitives/path_walk_posix.hpp"
+#include "platform/path_walk_posix.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <deque>
 #include <vector>
 
-#include "primitives/file_calls_posix.hpp"
+#include "platform/file_calls_posix.hpp"
 
 namespace vandrel {
 

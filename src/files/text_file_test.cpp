@@ -1,11 +1,11 @@
-#include "primitives/text_file.hpp"
+#include "files/text_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {

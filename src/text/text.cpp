@@ -1,9 +1,9 @@
-#include "primitives/text.hpp"
+#include "text/text.hpp"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 
 namespace vandrel {
 
@@ -100,11 +100,6 @@ double parseNumber(std::string_view text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-std::string charactersFrom(std::string_view text, std::size_t a, std::size_t n) {
-  if (a < 1 || a > text.size()) return {};
-  return std::string(text.substr(a - 1, n));
-}
-
 std::string firstCharacters(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, n));
 }
@@ -116,13 +111,6 @@ std::string spaces(long long n) {
 std::string repeatCharacter(long long n, char character) {
   if (n < 0) fail(FailureNumber::BadArgument);
   return std::string(static_cast<std::size_t>(n), character);
-}
-
-std::size_t findText(std::size_t start, std::string_view text, std::string_view wanted) {
-  if (start < 1) start = 1;
-  if (start > text.size() + 1) return 0;
-  std::size_t found = text.find(wanted, start - 1);
-  return found == std::string_view::npos ? 0 : found + 1;
 }
 
 }  // namespace vandrel

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "primitives/process.hpp"
+#include "platform/process.hpp"
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif

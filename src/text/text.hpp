@@ -17,16 +17,12 @@ std::string upperAscii(std::string_view text);
 // octal forms, D or E exponents; 0 when the text does not begin with a number.
 double parseNumber(std::string_view text);
 
-// Characters at positions a to a + n - 1; fewer when the text ends first.
-std::string charactersFrom(std::string_view text, std::size_t a, std::size_t n);
+// The first n characters; fewer when the text ends first.
 std::string firstCharacters(std::string_view text, std::size_t n);
 
 // n spaces, or n copies of a character; a negative n fails with BadArgument.
 std::string spaces(long long n);
 std::string repeatCharacter(long long n, char character);
-
-// Position of the first occurrence of wanted at or after start, or 0 when there is none.
-std::size_t findText(std::size_t start, std::string_view text, std::string_view wanted);
 
 // A control byte (below a blank, or DEL): one that steers a terminal rather than showing.
 inline bool isControlByte(char c) {

@@ -1,4 +1,4 @@
-#include "primitives/mounts.hpp"
+#include "platform/mounts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "primitives/file_system.hpp"
+#include "files/file_system.hpp"
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 
 namespace vandrel {
 

@@ -1,8 +1,8 @@
-#include "primitives/text.hpp"
+#include "text/text.hpp"
 
 #include <gtest/gtest.h>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -48,10 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CuttingOperations, StopAtTheEndOfTheText) {
-  std::string line = "BBSNAME=Mine!";  // 13 characters
-  EXPECT_EQ(charactersFrom(line, 9, 50), "Mine!");
-  EXPECT_EQ(charactersFrom(line, 20, 5), "");
-  EXPECT_EQ(charactersFrom(line, 1, 3), "BBS");
   EXPECT_EQ(firstCharacters("abc", 5), "abc");
   EXPECT_EQ(firstCharacters("abcdef", 2), "ab");
 }
@@ -66,13 +62,6 @@ TEST(Padding, NegativeCountFailsWithFive) {
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number, FailureNumber::BadArgument);
   }
-}
-
-TEST(FindText, GivesOneBasedPositionsOrZero) {
-  EXPECT_EQ(findText(1, "a,b,c", ","), 2u);
-  EXPECT_EQ(findText(3, "a,b,c", ","), 4u);
-  EXPECT_EQ(findText(5, "a,b,c", ","), 0u);
-  EXPECT_EQ(findText(9, "short", " "), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "primitives/system_log.hpp"
+#include "platform/system_log.hpp"
 
 namespace vandrel {
 

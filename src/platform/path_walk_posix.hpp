@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "primitives/failure.hpp"
+#include "failure/failure.hpp"
 
 // Where a name leads, found one part at a time from open folders, and then used through them: a
 // run never opens by its path again a file it has decided about. Both slashes separate; each part

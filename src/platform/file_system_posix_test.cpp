@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "primitives/failure.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/text_file.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "files/text_file.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "primitives/failure.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/path_walk_posix.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "platform/path_walk_posix.hpp"
 
 // What the POSIX file system and its replacements share: errors, opening and ownership. Every
 // file is opened, made, renamed and removed through the folder its place holds open.

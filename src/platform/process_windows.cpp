@@ -2,7 +2,7 @@
 
 #include <shellapi.h>  // after windows.h, which it needs
 
-#include "primitives/process.hpp"
+#include "platform/process.hpp"
 
 namespace vandrel {
 

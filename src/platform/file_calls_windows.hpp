@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "primitives/failure.hpp"
-#include "primitives/file_system.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
 
 // What the Windows file system and its replacements share: names, errors and opening.
 namespace vandrel {

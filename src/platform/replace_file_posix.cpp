@@ -13,11 +13,11 @@
 #include <random>
 #include <string>
 
-#include "primitives/failure.hpp"
-#include "primitives/file_calls_posix.hpp"
-#include "primitives/file_system.hpp"
-#include "primitives/process.hpp"
-#include "primitives/scratch_names.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "platform/file_calls_posix.hpp"
+#include "platform/process.hpp"
+#include "platform/scratch_names.hpp"
 
 namespace vandrel {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "primitives/cp437.hpp"
-#include "primitives/failure.hpp"
-#include "primitives/file_calls_windows.hpp"
-#include "primitives/file_system.hpp"
+#include "failure/failure.hpp"
+#include "files/file_system.hpp"
+#include "platform/file_calls_windows.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 

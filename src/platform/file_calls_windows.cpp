@@ -1,4 +1,4 @@
-#include "primitives/file_calls_windows.hpp"
+#include "platform/file_calls_windows.hpp"
 
 #include <algorithm>
 
