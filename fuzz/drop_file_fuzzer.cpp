@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  if (entries.plain.size() < 43 || entries.node.size() < 50) __builtin_trap();
+  if (entries.of(HistoryPair::Plain).size() < 43 || entries.of(HistoryPair::Node).size() < 50) {
+    __builtin_trap();
+  }
   OutputFileEntry entry = config->outputFiles.front();
   for (bool node : {false, true}) {
     entry.nodeFlag = node;
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string(reinterpret_cast<const char*>(data), size)));
     std::string firstLine, secondLine;
     if (!copy.atEndOfFile()) {
-      isRepeatCaller(copy, node ? entries.node : entries.plain, firstLine, secondLine);
+      isRepeatCaller(copy, entries.of(pairFor(node)), firstLine, secondLine);
     }
     std::string written;
     TextWriter bulletin(std::make_unique<testing::KeptFile>(written));

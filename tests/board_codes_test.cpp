@@ -50,10 +50,11 @@ TEST_P(BoardCodes, TextFromOutsideFormsNoCodeAndShowsItsCharacters) {
       crlf({"BBSNAME=Box " + hostile, "OUTFILE=ANSI.ANS /ANSI /@CLS",
             "OUTFILE=PIPE.TXT /PIPE /@CLS /@PAUSE", "OUTFILE=CTRLA.TXT /CTRLA /NODE /@PAUSE"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Eve " + hostile, "From " + hostile, "1"));
-  std::string old = "Old " + hostile;
-  old.resize(28, ' ');
-  writeFile(folder.file("KELVORIN.1"), crlf({old + "21:14   03-06  At " + hostile}));
-  writeFile(folder.file("KELVORIN.2"), crlf({old + "21:14   03-06   1     At " + hostile}));
+  writeFile(folder.file("KELVORIN.1"),
+            crlf({testing::historyLine({.name = "Old " + hostile, .from = "At " + hostile})}));
+  writeFile(folder.file("KELVORIN.2"),
+            crlf({testing::historyLine(
+                {.name = "Old " + hostile, .from = "At " + hostile, .node = "1"})}));
   auto result = vandrel();
   ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
   for (const Bulletin& bulletin : kBulletins) {

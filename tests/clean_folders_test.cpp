@@ -62,21 +62,20 @@ TEST_F(CleanFolders, ARunEndedByASignalLeavesNoScratchFile) {
   std::remove(trace.c_str());
   ASSERT_GT(counts["pwrite64"], 6);
   int runs = 0;
+  std::map<std::string, int> written = {{"pwrite64", counts["pwrite64"]},
+                                        {"fsync", counts["fsync"]}};
   for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    for (const char* call : {"pwrite64", "fsync"}) {
-      for (int n = 1; n <= counts[call]; ++n) {
-        SCOPED_TRACE(std::string(call) + " number " + std::to_string(n) + ", signal " +
-                     std::to_string(signal));
-        lay(config, 4000);
-        auto ended = vandrel({"strace", "-o", "/dev/null", "-e", "trace=" + std::string(call), "-e",
-                              "inject=" + std::string(call) + ":signal=" + std::to_string(signal) +
-                                  ":when=" + std::to_string(n)});
-        ++runs;
-        EXPECT_EQ(ended.exitCode, 128 + signal) << ended.output;
-        EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
-        std::string plain = readFile(folder.file("KELVORIN.1"));
-        EXPECT_TRUE(plain == oldPlain || plain.rfind("Ada Lovelace", 0) == 0);
-      }
+    for (const testing::TracedCall& at : testing::eachCall(written)) {
+      SCOPED_TRACE(at.named() + ", signal " + std::to_string(signal));
+      lay(config, 4000);
+      std::vector<std::string> strace =
+          testing::meeting(at, "signal=" + std::to_string(signal), {});
+      auto ended = vandrel(strace);
+      ++runs;
+      EXPECT_EQ(ended.exitCode, 128 + signal) << ended.output;
+      EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
+      std::string plain = readFile(folder.file("KELVORIN.1"));
+      EXPECT_TRUE(plain == oldPlain || plain.rfind("Ada Lovelace", 0) == 0);
     }
   }
   EXPECT_GT(runs, 20);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
 #include "run/command_line.hpp"
 #include "support/binary_test.hpp"
@@ -106,9 +107,8 @@ TEST_F(CommandLine, AWordBeginningWithTwoDashesThatIsNoOptionIsAUsageError) {
       {{"--help", "x"}, "vandrel: --help takes nothing more\n"},
       {{"--screen=vga"}, "vandrel: no such screen: \"vga\"\n"},
       {{"--check", "--dropfile=/tmp/saved/wwiv-door.sys"},
-       "vandrel: --dropfile=/tmp/saved/wwiv-door.sys: the name is none of DOOR.SYS, DOOR32.SYS, "
-       "CHAIN.TXT, DORINFOn.DEF, SFDOORS.DAT or CALLINFO.BBS; keep the file under the name the "
-       "board gave it\n"},
+       "vandrel: --dropfile=/tmp/saved/wwiv-door.sys: the name is none of " + dropFileNames() +
+           "; keep the file under the name the board gave it\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.front());
@@ -349,12 +349,12 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
        "name: it matches no caller",
        1},
       {{"OUTFILE=A.TXT /NOED"},
-       "     1  no such switch: \"/NOED\" (the switches are /NODE, /@CLS, /@PAUSE, /@CODE, /ANSI, "
-       "/PIPE, /CTRLA, /HTML and /JSON): a run goes on without it",
+       "     1  no such switch: \"/NOED\" (the switches are " + switchWords() +
+           "): a run goes on without it",
        1},
       {{"OUTFILE=A.TXT /@CODEX"},
-       "     1  no such switch: \"/@CODEX\" (the switches are /NODE, /@CLS, /@PAUSE, /@CODE, "
-       "/ANSI, /PIPE, /CTRLA, /HTML and /JSON): a run takes the /@CODE in it",
+       "     1  no such switch: \"/@CODEX\" (the switches are " + switchWords() +
+           "): a run takes the /@CODE in it",
        1},
       {{"OUTFILE=b.txt/NODE"},
        "     1  the switch /NODE is part of the name \"b.txt/NODE\": put a blank before it",
@@ -421,9 +421,7 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
   auto noCaller = vandrel({"--check"});
   EXPECT_TRUE(
       contains(noCaller.output,
-               std::string("No drop file (DOOR.SYS, DOOR32.SYS, CHAIN.TXT, DORINFOn.DEF, "
-                           "SFDOORS.DAT or CALLINFO.BBS in this folder): no caller to "
-                           "check.\n") +
+               "No drop file (" + dropFileNames() + " in this folder): no caller to check.\n" +
                    systemLogLine() +
                    "1 problem.\nA run here "
                    "would fail: \"You MUST run Vandrel from the directory where DOOR.SYS is "

@@ -2,9 +2,14 @@
 // and option, and the README explains every text the screen can show.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "config/configuration.hpp"
 #include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
 #include "console/screen_texts.hpp"
@@ -53,6 +58,19 @@ TEST(Docs, TheManualAndTheReadmeListEverySwitchAndOption) {
   }
 }
 
+TEST(Docs, TheManualAndTheReadmeExplainEveryKey) {
+  std::string manual = testing::readFile(kSource + "/man/vandrel.1");
+  std::string readme = testing::readFile(kSource + "/README.md");
+  for (const KeyPrefix& key : kKeys) {
+    std::string prefix(key.prefix);
+    EXPECT_TRUE(testing::contains(readme, "| `" + prefix + "` |"))
+        << "the README's table does not explain " << prefix;
+    EXPECT_TRUE(testing::contains(manual, "\n.BI " + prefix) ||
+                testing::contains(manual, "\n.BR " + prefix))
+        << "the manual does not explain " << prefix;
+  }
+}
+
 TEST(Docs, TheManualAndTheReadmeSayHowEveryDropFileIsRead) {
   std::string manual = testing::readFile(kSource + "/man/vandrel.1");
   std::string readme = testing::readFile(kSource + "/README.md");
@@ -83,6 +101,92 @@ TEST(Docs, ThePackagesChangelogBeginsWithTheProgramsVersion) {
   std::string changelog = testing::readFile(kSource + "/packaging/changelog");
   EXPECT_EQ(changelog.rfind("vandrel (" VANDREL_VERSION "-", 0), 0u)
       << changelog.substr(0, changelog.find('\n'));
+}
+
+// What a folder's README allows it to use: the folders named in backticks on its "May use:" line,
+// every folder for "everything"; nothing when there is no such line.
+std::optional<std::set<std::string>> allowedBy(const std::string& readme,
+                                               const std::set<std::string>& folders) {
+  std::size_t at = readme.find("\nMay use: ");
+  if (at == std::string::npos) return std::nullopt;
+  std::string line = readme.substr(at + 10, readme.find('\n', at + 1) - at - 10);
+  if (line.rfind("everything", 0) == 0) return folders;
+  std::set<std::string> allowed;
+  for (std::size_t tick = line.find('`'); tick != std::string::npos;
+       tick = line.find('`', line.find('`', tick + 1) + 1)) {
+    std::string name = line.substr(tick + 1, line.find('`', tick + 1) - tick - 1);
+    if (!name.empty() && name.back() == '/') allowed.insert(name.substr(0, name.size() - 1));
+  }
+  return allowed;
+}
+
+TEST(Docs, EachFolderSaysWhatItMayUseAndUsesNothingElse) {
+  namespace fs = std::filesystem;
+  std::set<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(kSource + "/src")) {
+    if (entry.is_directory()) folders.insert(entry.path().filename().string());
+  }
+  ASSERT_GE(folders.size(), 8u);
+  std::string architecture = testing::readFile(kSource + "/ARCHITECTURE.md");
+  static const std::regex include("#include \"([a-z_]+)/");
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    EXPECT_TRUE(testing::contains(architecture, "`src/" + folder + "/`"))
+        << "ARCHITECTURE.md does not name the folder";
+    std::string readme = kSource + "/src/" + folder + "/README.md";
+    ASSERT_TRUE(testing::pathExists(readme)) << "no README says what the folder holds";
+    std::optional<std::set<std::string>> allowed = allowedBy(testing::readFile(readme), folders);
+    ASSERT_TRUE(allowed) << "its README has no \"May use:\" line";
+    for (const auto& entry : fs::directory_iterator(kSource + "/src/" + folder)) {
+      std::string name = entry.path().filename().string();
+      // The tests and the test doubles may use what the tests share.
+      if (name.find("_test.") != std::string::npos || name.rfind("screen_grid.", 0) == 0) continue;
+      std::string source = testing::readFile(entry.path().string());
+      for (std::sregex_iterator at(source.begin(), source.end(), include), end; at != end; ++at) {
+        std::string used = (*at)[1].str();
+        EXPECT_TRUE(used == folder || allowed->count(used) == 1)
+            << name << " uses " << used << "/, which the folder's README does not allow";
+      }
+    }
+  }
+}
+
+// A path as ARCHITECTURE.md names it: below src/, or from the top of the tree.
+std::string sourcePath(const std::string& named) {
+  std::string below = kSource + "/src/" + named;
+  return testing::pathExists(below) ? below : kSource + "/" + named;
+}
+
+TEST(Docs, ArchitectureNamesFilesThatAreThereAndWhatTheyHold) {
+  std::string architecture = testing::readFile(kSource + "/ARCHITECTURE.md");
+  // Every file it names by its folder is there, but the one its recipe makes.
+  static const std::regex file("`([a-z_]+/[a-z_/]*\\.(?:cpp|hpp|txt|sh|py))`");
+  int files = 0;
+  for (std::sregex_iterator at(architecture.begin(), architecture.end(), file), end; at != end;
+       ++at) {
+    std::string named = (*at)[1].str();
+    if (named.find("csv") != std::string::npos) continue;
+    ++files;
+    EXPECT_TRUE(testing::pathExists(sourcePath(named))) << named;
+  }
+  EXPECT_GT(files, 30);
+  // "`kOutputs` in `bulletin/bulletin_writer.cpp`": the file holds each name said to be in it.
+  static const std::regex held(
+      "((?:`[A-Za-z_][A-Za-z0-9_]*`(?:, | and )?)+) in `([a-z_/]+\\.[a-z]+)`");
+  static const std::regex name("`([A-Za-z_][A-Za-z0-9_]*)`");
+  int names = 0;
+  for (std::sregex_iterator at(architecture.begin(), architecture.end(), held), end; at != end;
+       ++at) {
+    std::string where = (*at)[2].str(), list = (*at)[1].str();
+    if (where.find("csv") != std::string::npos) continue;
+    std::string source = testing::readFile(sourcePath(where));
+    for (std::sregex_iterator one(list.begin(), list.end(), name), none; one != none; ++one) {
+      ++names;
+      EXPECT_TRUE(testing::contains(source, (*one)[1].str()))
+          << where << " holds no " << (*one)[1].str();
+    }
+  }
+  EXPECT_GT(names, 15);
 }
 
 }  // namespace

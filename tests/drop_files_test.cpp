@@ -34,11 +34,10 @@ class DropFiles : public testing::BinaryTest {
     std::string history = readFile(folder.file("KELVORIN.2"));
     return history.substr(0, history.find("\r\n"));
   }
-  static std::string entry(std::string name, const std::string& node, const std::string& from) {
-    name.resize(28, ' ');
-    std::string column = " " + node;
-    column.resize(7, ' ');
-    return name + "09:05   03-07  " + column + from;
+  static std::string entry(const std::string& name, const std::string& node,
+                           const std::string& from) {
+    return testing::historyLine(
+        {.name = name, .from = from, .node = node, .time = "09:05", .date = "03-07"});
   }
 };
 

@@ -40,10 +40,11 @@ struct Scenario {
 Folder history(int callers) {
   std::vector<std::string> plain, node;
   for (int i = 1; i <= callers; ++i) {
-    std::string name = "Caller " + std::to_string(i);
-    name.resize(28, ' ');
-    plain.push_back(name + "21:14   03-06  Somewhere " + std::to_string(i));
-    node.push_back(name + "21:14   03-06   " + std::to_string(i) + "     Somewhere");
+    std::string number = std::to_string(i);
+    plain.push_back(
+        testing::historyLine({.name = "Caller " + number, .from = "Somewhere " + number}));
+    node.push_back(
+        testing::historyLine({.name = "Caller " + number, .from = "Somewhere", .node = number}));
   }
   return {{"KELVORIN.1", crlf(plain)}, {"KELVORIN.2", crlf(node)}};
 }
@@ -65,9 +66,11 @@ std::vector<Scenario> scenarios() {
     all.before[name] = std::string("old ") + name + "\r\n";
   }
   Scenario repeat{"repeat caller", history(3), {{"N.TXT", false}}};
-  std::string repeated = "Ada Lovelace";
-  repeated.resize(28, ' ');
-  repeat.before["KELVORIN.2"] = crlf({repeated + "08:00   03-07   2     Media, PA"});
+  repeat.before["KELVORIN.2"] = crlf({testing::historyLine({.name = "Ada Lovelace",
+                                                            .from = "Media, PA",
+                                                            .node = "2",
+                                                            .time = "08:00",
+                                                            .date = "03-07"})});
   repeat.before["KELVORIN.CFG"] = crlf({"OUTFILE=N.TXT /NODE"});
   repeat.before["N.TXT"] = "old N.TXT\r\n";
   repeat.before["DOOR.SYS"] = door;

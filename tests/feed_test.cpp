@@ -49,14 +49,14 @@ TEST_F(Feed, TheFeedsCallersAreTheBulletinsLines) {
                   "OUTFILE=FEED.RIP /JSON"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada \"The\" Lovelace", "Media\\PA", "2"));
   // Old lines with quotes, backslashes, control bytes, code page 437 letters and markup.
-  auto old = [](std::string name, const std::string& node, const std::string& from) {
-    name.resize(28, ' ');
-    return name + "21:14   03-06  " + node + from;
+  auto old = [](const std::string& name, const std::string& node, const std::string& from) {
+    return testing::historyLine(
+        {.name = name, .from = from, .node = node.empty() ? std::nullopt : std::optional(node)});
   };
   writeFile(folder.file("KELVORIN.1"),
             crlf({old("J\x81rgen \x1b[2J", "", "K\x94ln \x01L"), old("</script>", "", "a\"b\\c"),
                   "a line of another layout", ""}));
-  writeFile(folder.file("KELVORIN.2"), crlf({old("Bob", " 7     ", "Town")}));
+  writeFile(folder.file("KELVORIN.2"), crlf({old("Bob", "7", "Town")}));
   auto result = vandrel();
   ASSERT_TRUE(contains(result.output, "All done!")) << result.output;
   EXPECT_TRUE(testing::pathExists(folder.file("last.json"))) << "made in the case it is written";

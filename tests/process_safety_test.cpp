@@ -83,29 +83,25 @@ TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
   ASSERT_GT(counts["rename"] + counts["renameat"] + counts["renameat2"], 0) << "no rename seen";
 
   int runs = 0;
-  for (const auto& [call, count] : counts) {
-    for (int n = 1; n <= count; ++n) {
-      SCOPED_TRACE(call + " number " + std::to_string(n));
-      lay();
-      auto killed = testing::runCommand(
-          folder.path(),
-          {"strace", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-           "inject=" + call + ":signal=KILL:when=" + std::to_string(n), VANDREL_BINARY});
-      ++runs;
-      ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.output;
-      ASSERT_TRUE(
-          testing::oldOrNewHistory(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength));
-      ASSERT_TRUE(
-          testing::oldOrNewHistory(readFile(folder.file("KELVORIN.2")), oldNode, kNodeLength));
-      for (const std::string& name : bulletins) {
-        std::string now = readFile(folder.file(name));
-        bool whole = testing::wholeBulletin(now, "old " + name + "\r\n", wholeSize[name],
-                                            name == "D.RIP" ? sceneSize : 0);
-        ASSERT_TRUE(whole) << name << " is cut off: " << now.size() << " bytes";
-      }
-      ASSERT_FALSE(testing::pathExists(folder.file("MORVETH.RIP")))
-          << "the default scene was left where the sysop's own scene belongs";
+  for (const testing::TracedCall& at : testing::eachCall(counts)) {
+    SCOPED_TRACE(at.named());
+    lay();
+    auto killed =
+        testing::runCommand(folder.path(), testing::meeting(at, "signal=KILL", {VANDREL_BINARY}));
+    ++runs;
+    ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.output;
+    ASSERT_TRUE(
+        testing::oldOrNewHistory(readFile(folder.file("KELVORIN.1")), oldPlain, kPlainLength));
+    ASSERT_TRUE(
+        testing::oldOrNewHistory(readFile(folder.file("KELVORIN.2")), oldNode, kNodeLength));
+    for (const std::string& name : bulletins) {
+      std::string now = readFile(folder.file(name));
+      bool whole = testing::wholeBulletin(now, "old " + name + "\r\n", wholeSize[name],
+                                          name == "D.RIP" ? sceneSize : 0);
+      ASSERT_TRUE(whole) << name << " is cut off: " << now.size() << " bytes";
     }
+    ASSERT_FALSE(testing::pathExists(folder.file("MORVETH.RIP")))
+        << "the default scene was left where the sysop's own scene belongs";
   }
   std::cout << "[ killed   ] " << runs << " runs, each at another system call\n";
 }

@@ -330,25 +330,18 @@ TEST_F(BoardFiles, AFileSystemThatRefusesLocksEndsTheRunWithoutTheLock) {
                                      {"strace", "-o", trace, "-e", "trace=fcntl", VANDREL_BINARY},
                                      "x", "", environment);
   ASSERT_EQ(watched.exitCode, 0) << watched.output;
-  int lockCall = 0, calls = 0;
-  for (const std::string& line : testing::linesOf(readFile(trace))) {
-    if (line.rfind("fcntl(", 0) != 0) continue;
-    ++calls;
-    // The board's lock is the first; the scratch files' writers lock theirs after it.
-    if (contains(line, "F_OFD_SETLK") && lockCall == 0) lockCall = calls;
-  }
+  // The board's lock is the first; the scratch files' writers lock theirs after it.
+  std::optional<testing::TracedCall> lockCall =
+      testing::firstCallHolding(readFile(trace), "fcntl", "F_OFD_SETLK");
   fs::remove(trace);
-  ASSERT_GT(lockCall, 0) << "no byte-range lock taken";
+  ASSERT_TRUE(lockCall) << "no byte-range lock taken";
   lay({"OUTFILE=A.TXT"});
   fs::remove(folder.file("A.TXT"));
   for (const char* error : {"ENOLCK", "EOPNOTSUPP"}) {
     SCOPED_TRACE(error);
     fs::remove(folder.file("KELVORIN.ERR"));
     auto refused = testing::runCommand(
-        folder.path(),
-        {"strace", "-o", "/dev/null", "-e",
-         "inject=fcntl:error=" + std::string(error) + ":when=" + std::to_string(lockCall),
-         VANDREL_BINARY},
+        folder.path(), testing::meeting(*lockCall, "error=" + std::string(error), {VANDREL_BINARY}),
         "x", "", environment);
     EXPECT_TRUE(contains(refused.output, "Error  57  occurred")) << refused.output;
     EXPECT_FALSE(contains(refused.output, "All done!"));
@@ -436,35 +429,30 @@ TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
   ASSERT_GT(counts["renameat"], 0);
   const std::map<std::string, std::string> errors{
       {"pwrite64", "ENOSPC"}, {"fsync", "EIO"}, {"renameat", "EIO"}};
-  for (const auto& [call, count] : counts) {
-    for (int n = 1; n <= count; ++n) {
-      SCOPED_TRACE(call + " number " + std::to_string(n));
-      lay();
-      auto run = testing::runCommand(
-          here.path(),
-          {"strace", "-o", "/dev/null", "-e",
-           "inject=" + call + ":error=" + errors.at(call) + ":when=" + std::to_string(n),
-           VANDREL_BINARY},
-          "x", "", environment);
-      EXPECT_EQ(run.exitCode, 0);
-      EXPECT_TRUE(fs::is_symlink(here.file("KELVORIN.1")));
-      EXPECT_TRUE(testing::oldOrNewHistory(readFile(there.file("history1")), oldPlain))
-          << "history 1 broken";
-      EXPECT_TRUE(testing::oldOrNewHistory(readFile(here.file("KELVORIN.2")), oldNode))
-          << "history 2 broken";
-      for (const std::string& bulletin : bulletins) {
-        std::string now = readFile(bulletin);
-        std::size_t lines = testing::linesOf(now).size();
-        bool whole = now == "old\r\n" || lines == newLines[bulletin] ||
-                     (bulletin == bulletins[1] && lines == newLines[bulletin] - 6);
-        EXPECT_TRUE(whole) << bulletin << " is cut off: " << lines << " lines";
-      }
-      EXPECT_TRUE(testing::scratchFiles(here.path()).empty());
-      for (const auto& entry : fs::directory_iterator(there.path())) {
-        std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "P.TXT" || name == "D.RIP" || name == "history1")
-            << name << " left behind on the disk";
-      }
+  for (const testing::TracedCall& at : testing::eachCall(counts)) {
+    SCOPED_TRACE(at.named());
+    lay();
+    auto run = testing::runCommand(
+        here.path(), testing::meeting(at, "error=" + errors.at(at.call), {VANDREL_BINARY}), "x", "",
+        environment);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(here.file("KELVORIN.1")));
+    EXPECT_TRUE(testing::oldOrNewHistory(readFile(there.file("history1")), oldPlain))
+        << "history 1 broken";
+    EXPECT_TRUE(testing::oldOrNewHistory(readFile(here.file("KELVORIN.2")), oldNode))
+        << "history 2 broken";
+    for (const std::string& bulletin : bulletins) {
+      std::string now = readFile(bulletin);
+      std::size_t lines = testing::linesOf(now).size();
+      bool whole = now == "old\r\n" || lines == newLines[bulletin] ||
+                   (bulletin == bulletins[1] && lines == newLines[bulletin] - 6);
+      EXPECT_TRUE(whole) << bulletin << " is cut off: " << lines << " lines";
+    }
+    EXPECT_TRUE(testing::scratchFiles(here.path()).empty());
+    for (const auto& entry : fs::directory_iterator(there.path())) {
+      std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "P.TXT" || name == "D.RIP" || name == "history1")
+          << name << " left behind on the disk";
     }
   }
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "config/drop_file_formats.hpp"
+#include "config/switches.hpp"
 #include "support/binary_test.hpp"
 #include "support/run_fixture.hpp"
 #include "support/test_support.hpp"
@@ -201,9 +203,8 @@ TEST_F(SystemLog, EveryRunLeavesOneLineThere) {
              config}}},
       {"a word that is no switch",
        [&] { configure({"OUTFILE=B.TXT /NDOE"}); },
-       {{kWarning,
-         "note: KELVORIN.CFG line 1: no such switch: \"/NDOE\" (the switches are /NODE, /@CLS, "
-         "/@PAUSE, /@CODE, /ANSI, /PIPE, /CTRLA, /HTML and /JSON): a run goes on without it"},
+       {{kWarning, "note: KELVORIN.CFG line 1: no such switch: \"/NDOE\" (the switches are " +
+                       switchWords() + "): a run goes on without it"},
         {kInfo,
          ada + "recorded; bulletins " + folder.file("B.TXT") + "; configuration " + config}}},
       {"the system log turned off",

@@ -14,39 +14,6 @@ namespace vandrel {
 
 namespace {
 
-enum class Key {
-  BbsName,
-  NumKeep,
-  Exclude,
-  Bypass,
-  OutFile,
-  HistoryDir,
-  DropFile,
-  CallerName,
-  Node,
-  SystemLog,
-};
-
-struct KeyPrefix {
-  std::string_view prefix;
-  Key key;
-  bool readsTheWholeLine;  // false for a key whose value stands at the line's start
-};
-
-// Tested in this order; no prefix is the start of another.
-constexpr KeyPrefix kKeys[] = {
-    {.prefix = "BBSNAME=", .key = Key::BbsName, .readsTheWholeLine = false},
-    {.prefix = "NUMKEEP=", .key = Key::NumKeep, .readsTheWholeLine = false},
-    {.prefix = "EXCLUDE=", .key = Key::Exclude, .readsTheWholeLine = true},
-    {.prefix = "BYPASS=", .key = Key::Bypass, .readsTheWholeLine = true},
-    {.prefix = "OUTFILE=", .key = Key::OutFile, .readsTheWholeLine = true},
-    {.prefix = "HISTORYDIR=", .key = Key::HistoryDir, .readsTheWholeLine = true},
-    {.prefix = "DROPFILE=", .key = Key::DropFile, .readsTheWholeLine = true},
-    {.prefix = "CALLERNAME=", .key = Key::CallerName, .readsTheWholeLine = true},
-    {.prefix = "NODE=", .key = Key::Node, .readsTheWholeLine = true},
-    {.prefix = "SYSLOG=", .key = Key::SystemLog, .readsTheWholeLine = true},
-};
-
 constexpr std::size_t kBbsNameLength = 50;
 constexpr std::size_t kNumKeepLength = 10;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -114,12 +81,12 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
   Configuration& config = reading.config;
   NoteSink notes = reading.notes(number);
   switch (key.key) {
-    case Key::BbsName:
+    case ConfigKey::BbsName:
       // Cut to its 50 characters once it is known whether they are UTF-8.
       config.bbsName = line.substr(key.prefix.size());
       reading.bbsNameLine = number;
       break;
-    case Key::NumKeep: {
+    case ConfigKey::NumKeep: {
       // Its first 10 characters count.
       std::string_view written = std::string_view(line).substr(key.prefix.size());
       std::string value(written.substr(0, kNumKeepLength));
@@ -132,19 +99,19 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       if (config.numKeep == 0) config.numKeep = 1;
       break;
     }
-    case Key::Exclude:
+    case ConfigKey::Exclude:
       parseExcludeLine(line, config, notes);
       break;
-    case Key::Bypass:
+    case ConfigKey::Bypass:
       parseBypassLine(line, config, notes);
       break;
-    case Key::OutFile: {
+    case ConfigKey::OutFile: {
       std::size_t before = config.outputFiles.size();
       parseOutputFileLine(line, config, notes);
       if (config.outputFiles.size() > before) config.outputFiles.back().line = number;
       break;
     }
-    case Key::DropFile: {
+    case ConfigKey::DropFile: {
       // A name as written; its format is known from it.
       std::string name = trimSpaces(line.substr(key.prefix.size()));
       if (!name.empty() && formatOf(name) == nullptr) {
@@ -154,7 +121,7 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       config.dropFile = name;
       break;
     }
-    case Key::CallerName: {
+    case ConfigKey::CallerName: {
       std::string value = upperAscii(trimSpaces(line.substr(key.prefix.size())));
       if (value != "REAL" && value != "HANDLE") {
         notes.add(NoteKind::UnknownCallerName, line.substr(key.prefix.size()));
@@ -163,10 +130,10 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       config.callerName = value == "HANDLE" ? CallerName::Handle : CallerName::Real;
       break;
     }
-    case Key::Node:
+    case ConfigKey::Node:
       config.node = trimSpaces(line.substr(key.prefix.size()));
       break;
-    case Key::SystemLog: {
+    case ConfigKey::SystemLog: {
       std::string value = upperAscii(trimSpaces(line.substr(key.prefix.size())));
       if (value != "YES" && value != "NO") {
         notes.add(NoteKind::UnknownSystemLog, line.substr(key.prefix.size()));
@@ -175,7 +142,7 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       config.systemLog = value == "YES";
       break;
     }
-    case Key::HistoryDir:
+    case ConfigKey::HistoryDir:
       // A folder name as written, case and all; empty keeps the run's own folder.
       config.historyDir = trimSpaces(line.substr(key.prefix.size()));
       reading.read.historyDirLine = number;

@@ -19,6 +19,48 @@ inline constexpr std::size_t kTableLimit = 99;
 // any other line that long stops a run as an unknown line.
 inline constexpr std::size_t kLineLimit = 32 * 1024;
 
+enum class ConfigKey {
+  BbsName,
+  NumKeep,
+  Exclude,
+  Bypass,
+  OutFile,
+  HistoryDir,
+  DropFile,
+  CallerName,
+  Node,
+  SystemLog,
+};
+
+struct KeyPrefix {
+  std::string_view prefix;
+  ConfigKey key;
+  bool readsTheWholeLine;  // false for a key whose value stands at the line's start
+};
+
+// The keys of the configuration, each at the start of its line; tested in this order, and no
+// prefix is the start of another.
+inline constexpr KeyPrefix kKeys[] = {
+    {.prefix = "BBSNAME=", .key = ConfigKey::BbsName, .readsTheWholeLine = false},
+    {.prefix = "NUMKEEP=", .key = ConfigKey::NumKeep, .readsTheWholeLine = false},
+    {.prefix = "EXCLUDE=", .key = ConfigKey::Exclude, .readsTheWholeLine = true},
+    {.prefix = "BYPASS=", .key = ConfigKey::Bypass, .readsTheWholeLine = true},
+    {.prefix = "OUTFILE=", .key = ConfigKey::OutFile, .readsTheWholeLine = true},
+    {.prefix = "HISTORYDIR=", .key = ConfigKey::HistoryDir, .readsTheWholeLine = true},
+    {.prefix = "DROPFILE=", .key = ConfigKey::DropFile, .readsTheWholeLine = true},
+    {.prefix = "CALLERNAME=", .key = ConfigKey::CallerName, .readsTheWholeLine = true},
+    {.prefix = "NODE=", .key = ConfigKey::Node, .readsTheWholeLine = true},
+    {.prefix = "SYSLOG=", .key = ConfigKey::SystemLog, .readsTheWholeLine = true},
+};
+
+// The prefix of a key: "EXCLUDE=" for ConfigKey::Exclude.
+constexpr std::string_view prefixOf(ConfigKey key) {
+  for (const KeyPrefix& row : kKeys) {
+    if (row.key == key) return row.prefix;
+  }
+  return {};
+}
+
 // One bulletin to write, with the switches found after its name. Names are as the file system
 // takes them (the bytes written in the configuration; on Windows, their UTF-8).
 struct OutputFileEntry {

@@ -9,9 +9,9 @@ namespace vandrel {
 
 namespace {
 
-constexpr std::string_view kExcludeKey = "EXCLUDE=";
-constexpr std::string_view kBypassKey = "BYPASS=";
-constexpr std::string_view kOutFileKey = "OUTFILE=";
+constexpr std::string_view kExcludeKey = prefixOf(ConfigKey::Exclude);
+constexpr std::string_view kBypassKey = prefixOf(ConfigKey::Bypass);
+constexpr std::string_view kOutFileKey = prefixOf(ConfigKey::OutFile);
 // A bulletin's name with no blank after it is cut there.
 constexpr std::size_t kNameLimit = 80;
 

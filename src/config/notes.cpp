@@ -46,11 +46,6 @@ std::string quoted(std::string_view text) {
   return "\"" + toUtf8(text) + "\"";
 }
 
-std::string switchList() {
-  return listOf(
-      kOutFileSwitches, [](const OutFileSwitch& row) { return row.word; }, ", ", " and ");
-}
-
 }  // namespace
 
 const NoteText& noteTextOf(NoteKind kind) {
@@ -102,7 +97,7 @@ std::string describeNote(const ConfigurationNote& note) {
     case NoteKind::EmptyName:
       return "OUTFILE= names no file before its first blank: error 52";
     case NoteKind::NoSuchSwitch:
-      return "no such switch: " + quoted(subject) + " (the switches are " + switchList() + ")" +
+      return "no such switch: " + quoted(subject) + " (the switches are " + switchWords() + ")" +
              (note.other.empty() ? ": a run goes on without it"
                                  : ": a run takes the " + note.other + " in it");
     case NoteKind::SwitchGluedToName:

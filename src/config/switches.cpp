@@ -1,5 +1,7 @@
 #include "config/switches.hpp"
 
+#include "text/text.hpp"
+
 namespace vandrel {
 
 std::optional<OutFileSwitch> findSwitch(std::string_view word) {
@@ -7,6 +9,11 @@ std::optional<OutFileSwitch> findSwitch(std::string_view word) {
     if (known.word == word) return known;
   }
   return std::nullopt;
+}
+
+std::string switchWords() {
+  return listOf(
+      kOutFileSwitches, [](const OutFileSwitch& row) { return row.word; }, ", ", " and ");
 }
 
 }  // namespace vandrel

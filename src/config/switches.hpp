@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The switches of an OUTFILE line, each once: the reader takes them from here, and so do the
@@ -59,5 +60,8 @@ inline constexpr OutFileSwitch kOutFileSwitches[] = {
 
 // The switch of that word, in capitals; nothing for a word that is no switch.
 std::optional<OutFileSwitch> findSwitch(std::string_view word);
+
+// The switches' words as a list: "/NODE, /@CLS, ... and /JSON".
+std::string switchWords();
 
 }  // namespace vandrel

@@ -5,8 +5,10 @@
 namespace vandrel {
 
 BoardFiles boardFilesIn(const std::string& folder) {
-  return BoardFiles{folder, inFolder(folder, "KELVORIN.1"), inFolder(folder, "KELVORIN.2"),
-                    inFolder(folder, "KELVORIN.LCK"), inFolder(folder, "KELVORIN.ERR")};
+  return BoardFiles{.folder = folder,
+                    .histories = {inFolder(folder, "KELVORIN.1"), inFolder(folder, "KELVORIN.2")},
+                    .lock = inFolder(folder, "KELVORIN.LCK"),
+                    .log = inFolder(folder, "KELVORIN.ERR")};
 }
 
 }  // namespace vandrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,19 +9,32 @@
 // every node. Every reader of these names takes them from here.
 namespace vandrel {
 
-// Which of the two histories: 1 for the plain entries, 2 for the node entries.
-enum class HistoryPair { Plain = 1, Node = 2 };
+// Which of the two histories: the plain entries ("KELVORIN.1") or the node entries
+// ("KELVORIN.2").
+enum class HistoryPair { Plain, Node, Count };
+
+// One thing for each history, kept in the histories' order.
+template <typename T>
+using PerHistory = std::array<T, static_cast<std::size_t>(HistoryPair::Count)>;
+
+constexpr std::size_t indexOf(HistoryPair pair) {
+  return static_cast<std::size_t>(pair);
+}
+
+// The history a bulletin with or without the node column is built on.
+constexpr HistoryPair pairFor(bool nodeColumn) {
+  return nodeColumn ? HistoryPair::Node : HistoryPair::Plain;
+}
+
+inline constexpr PerHistory<HistoryPair> kHistoryPairs = {HistoryPair::Plain, HistoryPair::Node};
 
 struct BoardFiles {
-  std::string folder;    // empty for the run's own folder
-  std::string history1;  // "KELVORIN.1": plain entries, newest first
-  std::string history2;  // "KELVORIN.2": node entries, newest first
-  std::string lock;      // "KELVORIN.LCK": one run at a time
-  std::string log;       // "KELVORIN.ERR": the error log
+  std::string folder;                 // empty for the run's own folder
+  PerHistory<std::string> histories;  // "KELVORIN.1" and "KELVORIN.2", newest entry first
+  std::string lock;                   // "KELVORIN.LCK": one run at a time
+  std::string log;                    // "KELVORIN.ERR": the error log
 
-  const std::string& history(HistoryPair pair) const {
-    return pair == HistoryPair::Plain ? history1 : history2;
-  }
+  const std::string& history(HistoryPair pair) const { return histories[indexOf(pair)]; }
 };
 
 // The board's files in folder; empty for the run's own.

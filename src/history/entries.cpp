@@ -48,7 +48,7 @@ HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
   std::string date = firstCharacters(dateText(clock), 5) + spaces(width(kDateColumn) - 5);
   std::string node =
       " " + withoutControlBytes(caller.node) + spaces(width(kNodeLength) - lengthOf(caller.node));
-  return HistoryEntries{name + time + date + from, name + time + date + node + from};
+  return HistoryEntries{{name + time + date + from, name + time + date + node + from}};
 }
 
 HistoryFields readHistoryEntry(std::string_view line, bool node) {

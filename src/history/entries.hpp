@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "history/board_files.hpp"
 #include "history/caller.hpp"
 #include "platform/clock.hpp"
 
@@ -28,9 +29,10 @@ inline constexpr std::size_t kNodeLength = kNodeColumn - 1;
 // than that. The rest of a longer line is read past.
 inline constexpr std::size_t kHistoryLineLimit = 1000;
 
+// The caller's entry of each history: without the node column, and with it.
 struct HistoryEntries {
-  std::string plain;
-  std::string node;
+  PerHistory<std::string> lines;
+  const std::string& of(HistoryPair pair) const { return lines[indexOf(pair)]; }
 };
 
 // Both entries of the caller, with one reading of the time and one of the date. A name over 28

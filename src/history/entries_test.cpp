@@ -38,18 +38,18 @@ TEST(FormatHistoryEntries, FillsTheFixedColumns) {
   };
   for (const EntryCase& c : cases) {
     HistoryEntries entries = formatHistoryEntries(c.caller, clock);
-    EXPECT_EQ(entries.plain, c.plain) << c.what;
-    EXPECT_EQ(entries.node, c.node) << c.what;
+    EXPECT_EQ(entries.of(HistoryPair::Plain), c.plain) << c.what;
+    EXPECT_EQ(entries.of(HistoryPair::Node), c.node) << c.what;
   }
   HistoryEntries empty = formatHistoryEntries({"", "A", "", ""}, clock);
-  EXPECT_EQ(empty.plain.size(), 43u);
-  EXPECT_EQ(empty.node.size(), 50u);
+  EXPECT_EQ(empty.of(HistoryPair::Plain).size(), 43u);
+  EXPECT_EQ(empty.of(HistoryPair::Node).size(), 50u);
 }
 
 TEST(FormatHistoryEntries, UsesTheRoundedClock) {
   testing::FixedClock clock;
   clock.time = LocalTime{2026, 12, 31, 23, 59, 59, 600000};
-  EXPECT_EQ(formatHistoryEntries({"1", "A", "", ""}, clock).plain.substr(28, 15),
+  EXPECT_EQ(formatHistoryEntries({"1", "A", "", ""}, clock).of(HistoryPair::Plain).substr(28, 15),
             "24:00   12-31  ");
 }
 

@@ -105,7 +105,6 @@ class WindowsFileSystem : public FileSystem {
         openChecked(wide, GENERIC_READ, OPEN_EXISTING, kReading), wide);
   }
 
-  // Windows writes back on its own.
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                   InPlace inPlace) override {
     return startReplacingWide(wideName(name), inPlace);
@@ -203,6 +202,7 @@ class WindowsFileSystem : public FileSystem {
     return identity;
   }
 
+  // Windows writes a folder's renames back on its own.
   void flushFolders() override {}
 
   std::string fileSystemTypeOf(const std::string&) override { return {}; }

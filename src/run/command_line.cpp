@@ -203,8 +203,8 @@ std::string helpText() {
                     ", the first found; DROPFILE= names another) and writes the bulletins the "
                     "configuration names. The "
                     "histories " +
-                    board.history1 + " and " + board.history2 + ", the lock " + board.lock +
-                    " and the error log " + board.log +
+                    board.history(HistoryPair::Plain) + " and " + board.history(HistoryPair::Node) +
+                    ", the lock " + board.lock + " and the error log " + board.log +
                     " are in the current folder, or in the folder HISTORYDIR= names. A run "
                     "always exits with status 0: its screen and " +
                     board.log + " tell what happened.") +

@@ -164,19 +164,21 @@ Verdict callerVerdict(FileSystem& fileSystem, const Configuration& config,
     return failsWith(failure);
   }
   BoardFiles board = boardFilesIn(config.historyDir);
-  HistoryTop tops[] = {historyTop(fileSystem, board, HistoryPair::Plain),
-                       historyTop(fileSystem, board, HistoryPair::Node)};
-  bool historyMissing = !tops[0].line || !tops[1].line;
-  const std::string* newEntries[] = {&entries.plain, &entries.node};
+  PerHistory<HistoryTop> tops;
+  bool historyMissing = false;
+  for (HistoryPair pair : kHistoryPairs) {
+    tops[indexOf(pair)] = historyTop(fileSystem, board, pair);
+    historyMissing = historyMissing || !tops[indexOf(pair)].line;
+  }
   for (const OutputFileEntry& bulletin : config.outputFiles) {
-    std::size_t pair = bulletin.nodeFlag ? 1 : 0;
-    if (tops[pair].unreadable) continue;  // its bulletins keep what they hold
-    if (!historyMissing && !tops[pair].line->empty() &&
-        firstCharacters(*tops[pair].line, 24) == firstCharacters(*newEntries[pair], 24)) {
+    HistoryPair pair = pairFor(bulletin.nodeFlag);
+    const HistoryTop& top = tops[indexOf(pair)];
+    if (top.unreadable) continue;  // its bulletins keep what they hold
+    if (!historyMissing && !top.line->empty() &&
+        firstCharacters(*top.line, 24) == firstCharacters(entries.of(pair), 24)) {
       return Verdict{Verdict::ChangeNothing,
                      "\"" + std::string(screenText(Shown::Unchanged).text) + "\"",
-                     "the caller repeats the newest entry of " +
-                         board.history(pair == 0 ? HistoryPair::Plain : HistoryPair::Node) +
+                     "the caller repeats the newest entry of " + board.history(pair) +
                          ": the same first 24 characters"};
     }
     if (fileSystem.folderOf(bulletin.writtenName) != FolderState::Writable) {
@@ -190,12 +192,11 @@ Verdict callerVerdict(FileSystem& fileSystem, const Configuration& config,
       return Verdict{Verdict::Fail, "\"Error  76  occurred\" or \"Error  75  occurred\"", why};
     }
   }
-  for (std::size_t pair = 0; pair < 2; ++pair) {
-    if (tops[pair].unreadable) {
+  for (HistoryPair pair : kHistoryPairs) {
+    if (const std::optional<Failure>& unreadable = tops[indexOf(pair)].unreadable) {
       return Verdict{Verdict::RecordInPart,
                      "\"" + std::string(screenText(Shown::NotAllDone).text) + "\"",
-                     board.history(pair == 0 ? HistoryPair::Plain : HistoryPair::Node) + ": " +
-                         failureText(*tops[pair].unreadable)};
+                     board.history(pair) + ": " + failureText(*unreadable)};
     }
   }
   return Verdict{Verdict::Record, "\"" + std::string(screenText(Shown::AllDone).text) + "\"", {}};
@@ -253,7 +254,7 @@ std::optional<Verdict> configurationVerdict(FileSystem& fileSystem, const std::s
       return stopsWith(screenText(Shown::Utf16Configuration).text);
   }
   if (!config.historyDir.empty()) {
-    switch (fileSystem.folderOf(boardFilesIn(config.historyDir).history1)) {
+    switch (fileSystem.folderOf(boardFilesIn(config.historyDir).history(HistoryPair::Plain))) {
       case FolderState::Missing:
         return Verdict{Verdict::Fail,
                        "\"" + std::string(screenText(Shown::NoHistoryFolder).text) +
@@ -305,8 +306,8 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const CheckRequest& reque
     findings.push_back({0, "and " + std::to_string(read.notesLeftOut) + " more", true});
   }
   if (!config.historyDir.empty()) {
-    checkFolder(fileSystem, boardFilesIn(config.historyDir).history1, "the histories (HISTORYDIR=)",
-                historyDirLine, findings);
+    checkFolder(fileSystem, boardFilesIn(config.historyDir).history(HistoryPair::Plain),
+                "the histories (HISTORYDIR=)", historyDirLine, findings);
   }
   std::optional<Verdict> lockVerdict = checkLock(fileSystem, config, historyDirLine, findings);
   OwnFiles own = ownFiles(fileSystem, boardFilesIn(config.historyDir), config, configFile);

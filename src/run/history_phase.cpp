@@ -47,8 +47,7 @@ Next buildWorkingCopies(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
   if (runStep(run, TrapZone::Logged, [&] {
         HistoryEntries entries = formatHistoryEntries(run.caller, run.platform.clock);
-        run.histories[0].entry = entries.plain;
-        run.histories[1].entry = entries.node;
+        for (History& history : run.histories) history.entry = entries.of(history.pair);
       }) == Next::Stop) {
     return Next::Stop;
   }

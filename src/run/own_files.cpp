@@ -18,8 +18,13 @@ std::string folderOfPlace(const std::string& place) {
 
 OwnFiles ownFiles(FileSystem& fileSystem, const BoardFiles& board, const Configuration& config,
                   const std::string& configFileName) {
-  const std::string names[] = {board.history1, board.history2,          board.log,      board.lock,
-                               configFileName, std::string(kSceneFile), config.dropFile};
+  const std::string names[] = {board.history(HistoryPair::Plain),
+                               board.history(HistoryPair::Node),
+                               board.log,
+                               board.lock,
+                               configFileName,
+                               std::string(kSceneFile),
+                               config.dropFile};
   OwnFiles own;
   for (const std::string& name : names) {
     if (name.empty()) continue;

@@ -91,8 +91,8 @@ struct Run {
   bool callerRead = false;
   // A previous history could not be read: no repeat-caller check.
   bool historyMissing = false;
-  std::array<History, 2> histories{History{.pair = HistoryPair::Plain, .entry = {}},
-                                   History{.pair = HistoryPair::Node, .entry = {}}};
+  PerHistory<History> histories{History{.pair = HistoryPair::Plain, .entry = {}},
+                                History{.pair = HistoryPair::Node, .entry = {}}};
   // Every bulletin is written before any takes its place, together with the histories.
   std::vector<WrittenBulletin> bulletins;
   // One run at a time in a folder: held from before the caller is read until the run's end.
@@ -104,7 +104,7 @@ struct Run {
   bool fatal = false;
 
   // The history a bulletin with or without the node column is built on.
-  History& historyFor(bool nodeColumn) { return histories[nodeColumn ? 1 : 0]; }
+  History& historyFor(bool nodeColumn) { return histories[indexOf(pairFor(nodeColumn))]; }
 };
 
 // Closes every file the run reads.

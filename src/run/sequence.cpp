@@ -45,7 +45,7 @@ void requireHistoryFolder(Run& run) {
   Console& console = run.platform.console;
   std::string shown = toCp437(folder);
   std::string named = "HISTORYDIR= " + run.platform.fileSystem.fullName(folder) + ": ";
-  switch (run.platform.fileSystem.folderOf(boardFilesIn(folder).history1)) {
+  switch (run.platform.fileSystem.folderOf(boardFilesIn(folder).history(HistoryPair::Plain))) {
     case FolderState::Missing:
       showScreenText(console, screenText(Shown::NoHistoryFolder),
                      fitInFrame(shown, textEnd(screenText(Shown::NoHistoryFolder))));

@@ -64,5 +64,17 @@ TEST(Padding, NegativeCountFailsWithFive) {
   }
 }
 
+TEST(ListOf, JoinsTheRowsWordsWithTheirSeparators) {
+  struct Row {
+    const char* word;
+  };
+  auto word = [](const Row& row) { return row.word; };
+  const Row one[] = {{"a"}}, two[] = {{"a"}, {"b"}}, three[] = {{"a"}, {"b"}, {"c"}};
+  EXPECT_EQ(listOf(one, word, ", ", " or "), "a");
+  EXPECT_EQ(listOf(two, word, ", ", " or "), "a or b");
+  EXPECT_EQ(listOf(three, word, ", ", " or "), "a, b or c");
+  EXPECT_EQ(listOf(three, word, "|", "|"), "a|b|c");
+}
+
 }  // namespace
 }  // namespace vandrel

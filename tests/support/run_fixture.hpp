@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,15 +30,34 @@ inline std::string doorSys(const std::string& name, const std::string& from = "M
   return crlf(lines);
 }
 
+// One caller's line of a history, as a run writes it: the name in its 28 columns, the time in 8,
+// the date in 7, in a node history the node in 7 (a blank before it), then the location.
+struct HistoryLine {
+  std::string name;
+  std::string from;
+  std::optional<std::string> node = {};  // none: a line of the plain history
+  std::string time = "21:14";
+  std::string date = "03-06";
+};
+
+inline std::string historyLine(const HistoryLine& line) {
+  auto padded = [](std::string text, std::size_t width) {
+    text.resize(std::max(text.size(), width), ' ');
+    return text;
+  };
+  return padded(line.name, 28) + padded(line.time, 8) + padded(line.date, 7) +
+         (line.node ? padded(" " + *line.node, 7) : "") + line.from;
+}
+
 // History lines of count callers ("Caller 1" ... with a town each), without or with the node
 // column, as an earlier run would have written them.
 inline std::vector<std::string> numberedCallers(int count, bool node) {
   std::vector<std::string> lines;
   for (int i = 1; i <= count; ++i) {
-    std::string name = "Caller " + std::to_string(i);
-    name.resize(28, ' ');
-    lines.push_back(name + "21:14   03-06  " + (node ? " 1     " : "") + "Town " +
-                    std::to_string(i));
+    std::string number = std::to_string(i);
+    lines.push_back(historyLine({.name = "Caller " + number,
+                                 .from = "Town " + number,
+                                 .node = node ? std::optional<std::string>("1") : std::nullopt}));
   }
   return lines;
 }

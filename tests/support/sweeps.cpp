@@ -36,6 +36,39 @@ std::map<std::string, int> callCounts(const std::string& trace) {
   return counts;
 }
 
+std::vector<TracedCall> eachCall(const std::map<std::string, int>& counts) {
+  std::vector<TracedCall> calls;
+  for (const auto& [call, count] : counts) {
+    for (int number = 1; number <= count; ++number) calls.push_back(TracedCall{call, number});
+  }
+  return calls;
+}
+
+std::vector<std::string> meeting(const TracedCall& at, const std::string& what,
+                                 const std::vector<std::string>& command) {
+  std::vector<std::string> words = {
+      "strace",
+      "-o",
+      "/dev/null",
+      "-e",
+      "trace=" + at.call,
+      "-e",
+      "inject=" + at.call + ":" + what + ":when=" + std::to_string(at.number)};
+  words.insert(words.end(), command.begin(), command.end());
+  return words;
+}
+
+std::optional<TracedCall> firstCallHolding(const std::string& trace, const std::string& call,
+                                           const std::string& text) {
+  int number = 0;
+  for (const std::string& line : linesOf(trace)) {
+    if (line.rfind(call + "(", 0) != 0) continue;
+    ++number;
+    if (line.find(text) != std::string::npos) return TracedCall{call, number};
+  }
+  return std::nullopt;
+}
+
 bool oldOrNewHistory(const std::string& now, const std::string& old, std::size_t entryLength) {
   if (now == old) return true;
   std::size_t end = now.find("\r\n");
