@@ -7,6 +7,8 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 scratch="$source_dir/build/demo-run"
 rm -rf "$scratch"
 cp -r "$source_dir/examples/demo" "$scratch"
+# The template of FRAMED.ANS, drawn as an art editor saves it.
+cp "$source_dir/examples/templates/lastcall.ans" "$scratch/"
 cd "$scratch"
 before=$(mktemp)
 trap 'rm -f "$before"' EXIT
@@ -42,4 +44,7 @@ iconv -f CP437 -t UTF-8 BULL4.TXT | tr -d '\r'
 next_page "the ANSI bulletin LAST.ANS"
 printf 'LAST.ANS, the ANSI bulletin, as a terminal shows it:\n'
 iconv -f CP437 -t UTF-8 LAST.ANS | tr -d '\r'
+next_page "FRAMED.ANS, drawn from the template examples/templates/lastcall.ans"
+printf 'FRAMED.ANS, the ANSI bulletin drawn from a template, as a terminal shows it:\n'
+iconv -f CP437 -t UTF-8 FRAMED.ANS | tr -d '\r'
 printf '\n\nThe web page: %s/index.html\nThe JSON feed: last.json beside it.\n' "$scratch"

@@ -14,10 +14,19 @@ cp "$root"/tests/fixtures/doorsys/*.sys "$build/corpus/drop_file/"
 for history in "$root"/tests/golden/*/before/KELVORIN.[12]; do
   { echo "The Harbour Light"; cat "$history"; } >"$build/corpus/outputs/$(basename "$(dirname "$(dirname "$history")")")-$(basename "$history")"
 done
+# The bulletins drawn from templates too: a BBS name, a template, "====", a history.
+for art in "$root"/tests/golden/templates/before/*.tpl "$root"/tests/golden/templates/before/*.ans \
+    "$root"/examples/templates/*; do
+  { echo "The Harbour Light"; cat "$art"; printf '\n====\n'; cat "$root/tests/golden/templates/before/KELVORIN.2"; } \
+    >"$build/corpus/outputs/template-$(basename "$art")"
+done
+cp "$root"/tests/fixtures/outputs/* "$build/corpus/outputs/"
 for fuzzer in config drop_file outputs; do
   echo "== ${fuzzer}_fuzzer for ${seconds}s"
   "$build/${fuzzer}_fuzzer" -max_total_time="$seconds" -max_len=100000 -print_final_stats=1 \
     "$build/corpus/$fuzzer" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true
   # libFuzzer leaves a crash-* file behind when it finds something.
-  if ls "$build"/crash-* "$root"/crash-* >/dev/null 2>&1; then echo "a fuzzer found a crash"; exit 1; fi
+  if compgen -G "$build/crash-*" >/dev/null || compgen -G "$root/crash-*" >/dev/null; then
+    echo "a fuzzer found a crash"; exit 1
+  fi
 done

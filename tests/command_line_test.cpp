@@ -309,6 +309,10 @@ TEST_F(CommandLine, CheckFindsNothingWrongInTheConfigurationsThatComeWithVandrel
     SCOPED_TRACE(source.string());
     for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
     fs::copy(source, folder.path(), fs::copy_options::recursive);
+    // The demo takes its template from examples/templates/, as make demo copies it.
+    if (source.filename() == "demo") {
+      fs::copy(fs::path(VANDREL_SOURCE_DIR) / "examples/templates/lastcall.ans", folder.path());
+    }
     expectNoFindings(vandrel({"--check"}));
   }
   // The package's example, with the board's folders below this one.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/templates.hpp"
 #include "config/configuration.hpp"
 #include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
@@ -68,6 +69,16 @@ TEST(Docs, TheManualAndTheReadmeExplainEveryKey) {
     EXPECT_TRUE(testing::contains(manual, "\n.BI " + prefix) ||
                 testing::contains(manual, "\n.BR " + prefix))
         << "the manual does not explain " << prefix;
+  }
+}
+
+TEST(Docs, TheManualAndTheReadmeListEveryFieldOfATemplate) {
+  std::string manual = testing::readFile(kSource + "/man/vandrel.1");
+  std::string readme = testing::readFile(kSource + "/README.md");
+  for (const FieldRow& row : kFields) {
+    std::string field = "{{" + std::string(row.word) + "}}";
+    EXPECT_TRUE(testing::contains(readme, "`" + field + "`")) << "the README lacks " << field;
+    EXPECT_TRUE(testing::contains(manual, field)) << "the manual lacks " << field;
   }
 }
 

@@ -1,6 +1,7 @@
 // The status screen in a real terminal emulator: vandrel runs in an 80x25 tmux pane.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -455,6 +456,75 @@ TEST_F(Terminal, AQuietRunShowsNothingAndWaitsForNoKey) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(testing::contains(testing::readFile(folder.file("KELVORIN.ERR")), "nowhere"));
+}
+
+// A pipe bulletin as a board that reads pipe codes shows it: each |NN as the colour it sets.
+std::string pipesAsAnsi(const std::string& bulletin) {
+  std::string ansi;
+  int foreground = 7, background = 0;
+  for (std::size_t at = 0; at < bulletin.size(); ++at) {
+    if (bulletin[at] == '|' && at + 2 < bulletin.size() && std::isdigit(bulletin[at + 1]) &&
+        std::isdigit(bulletin[at + 2])) {
+      int code = (bulletin[at + 1] - '0') * 10 + (bulletin[at + 2] - '0');
+      if (code < 16) foreground = code;
+      if (code >= 16 && code < 24) background = code - 16;
+      static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+      ansi += "\x1b[0;" + std::string(foreground >= 8 ? "1;" : "") + "3" +
+              std::to_string(kAnsi[foreground & 7]) + ";4" + std::to_string(kAnsi[background]) +
+              "m";
+      at += 2;
+      continue;
+    }
+    ansi += bulletin[at];
+  }
+  return ansi;
+}
+
+TEST_F(Terminal, BulletinsDrawnFromTheExampleTemplatesShowTheirArtAndTheirCallers) {
+  const std::string templates = std::string(VANDREL_SOURCE_DIR) + "/examples/templates/";
+  for (const char* name : {"lastcall.ans", "lastcall.pip"}) {
+    testing::writeFile(folder.file(name), testing::readFile(templates + name));
+  }
+  testing::writeFile(folder.file("KELVORIN.CFG"),
+                     "BBSNAME=Test\r\nOUTFILE=FRAMED.ANS /ANSI\r\nOUTFILE=PIPED.TXT /PIPE\r\n"
+                     "TEMPLATE=FRAMED.ANS lastcall.ans\r\nTEMPLATE=PIPED.TXT lastcall.pip\r\n");
+  testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  testing::writeFile(folder.file("KELVORIN.1"),
+                     testing::crlf({testing::historyLine({.name = "Bob @CLS@", .from = "Town"})}));
+  ASSERT_EQ(testing::runBinary(folder.path(), {}, testing::noFixedTime()).exitCode, 0);
+  std::string framed = testing::readFile(folder.file("FRAMED.ANS"));
+  EXPECT_EQ(framed.find("SAUCE"), std::string::npos) << "the art's SAUCE record is left out";
+  testing::writeFile(folder.file("PIPED.ANS"),
+                     pipesAsAnsi(testing::readFile(folder.file("PIPED.TXT"))));
+  for (const char* shown : {"FRAMED.ANS", "PIPED.ANS"}) {
+    SCOPED_TRACE(shown);
+    tmux("kill-server 2>/dev/null");
+    start(std::string("iconv -f CP437 -t UTF-8 ") + shown + "; echo; echo shown; sleep 30");
+    waitFor("shown");
+    auto rows = cellsOf(tmux("capture-pane -p -e"));
+    ASSERT_GE(rows.size(), 9u);
+    struct Expected {
+      std::size_t row, column;
+      std::string glyph;
+      int foreground;
+      bool bold;
+    };
+    // The frame, the title, then the first caller's line and the second's in their stripes.
+    const Expected cells[] = {
+        {0, 0, "╔", 34, true},   {0, 77, "╗", 34, true}, {1, 2, "L", 37, true},
+        {1, 18, "T", 37, true},  {4, 4, "1", 33, true},  {4, 7, "A", 37, true},
+        {4, 33, "M", 37, false}, {5, 4, "2", 33, false}, {5, 7, "B", 36, false},
+        {5, 11, "@", 36, false}, {6, 0, "╚", 34, true},
+    };
+    for (const Expected& cell : cells) {
+      SCOPED_TRACE(std::to_string(cell.row) + "," + std::to_string(cell.column));
+      ASSERT_LT(cell.column, rows[cell.row].size());
+      const Cell& seen = rows[cell.row][cell.column];
+      EXPECT_EQ(seen.glyph, cell.glyph);
+      EXPECT_EQ(seen.foreground, cell.foreground);
+      EXPECT_EQ(seen.bold, cell.bold);
+    }
+  }
 }
 
 }  // namespace

@@ -78,9 +78,32 @@ std::string decodeUri(const std::string& text) {
   return bytes;
 }
 
+// The page drawn from examples/templates/lastcall.html: its rows, its stripes and its elements.
+const char* const kTemplateProbe = R"(<!DOCTYPE html><html><body>
+<iframe id="f" src="index.html"></iframe>
+<script>
+window.addEventListener('load', () => {
+  const d = document.getElementById('f').contentDocument;
+  const out = [];
+  out.push('rows=' + encodeURIComponent([...d.querySelectorAll('tr')].map(r =>
+      [...r.children].map(c => c.textContent).join('|')).join('\n')));
+  out.push('odd=' + getComputedStyle(d.querySelector('tr.odd')).backgroundColor);
+  out.push('even=' + getComputedStyle(d.querySelector('tr.even')).backgroundColor);
+  out.push('elements=' + [...new Set([...d.querySelectorAll('*')].map(e => e.tagName))].join(','));
+  out.push('policy=' + encodeURIComponent(
+      [...d.querySelectorAll('head meta[http-equiv]')].map(m => m.content).join(';')));
+  out.push('title=' + encodeURIComponent(d.title));
+  const result = document.createElement('pre');
+  result.id = 'result';
+  result.textContent = out.join('\n');
+  document.body.appendChild(result);
+});
+</script></body></html>
+)";
+
 // What the probe found, by name.
-std::map<std::string, std::string> probe(const std::string& folder) {
-  writeFile(folder + "/probe.html", kProbe);
+std::map<std::string, std::string> probe(const std::string& folder, const char* page = kProbe) {
+  writeFile(folder + "/probe.html", page);
   auto result = testing::runCommand(
       folder, {"timeout", "120", browser(), "--headless", "--no-sandbox", "--disable-gpu",
                "--disable-dev-shm-usage", "--allow-file-access-from-files",
@@ -154,6 +177,38 @@ TEST(WebPage, ABrowserShowsTheBulletinsLinesInVgaColoursAndRunsNothing) {
     EXPECT_LE(scrollWidth, windowWidth) << found[window];
     EXPECT_LE(rightmost, windowWidth) << "a line runs out of the window";
   }
+}
+
+TEST(WebPage, ABrowserShowsAPageDrawnFromATemplateWithTheCallersAsText) {
+  if (browser().empty()) GTEST_SKIP() << "Chromium is not installed (Debian package chromium)";
+  testing::TempFolder folder;
+  std::string source = std::string(VANDREL_SOURCE_DIR) + "/examples/templates/lastcall.html";
+  writeFile(folder.file("lastcall.html"), readFile(source));
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"BBSNAME=Caf\x82 <b>&", "OUTFILE=index.html /HTML",
+                                               "TEMPLATE=index.html lastcall.html"}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  writeFile(
+      folder.file("KELVORIN.1"),
+      crlf({testing::historyLine({.name = "<script>alert(1)</script>", .from = "Wilmslow"}),
+            testing::historyLine(
+                {.name = "<img src=x onerror=alert(1)>", .from = "A & B \"'", .time = "17:45"})}));
+  ASSERT_EQ(testing::runBinary(folder.path(), {}, testing::noFixedTime()).exitCode, 0);
+  auto found = probe(folder.path(), kTemplateProbe);
+  ASSERT_FALSE(found.empty()) << "the browser gave no result";
+  std::vector<std::string> rows;
+  std::istringstream shown(decodeUri(found["rows"]));
+  for (std::string row; std::getline(shown, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 4u) << decodeUri(found["rows"]);
+  EXPECT_EQ(rows[0], "#|Name|From|Time|Date");
+  EXPECT_EQ(rows[1].substr(0, 25), "1|Ada Lovelace|Media, PA|");
+  EXPECT_EQ(rows[2], "2|<script>alert(1)</script>|Wilmslow|21:14|03-06");
+  EXPECT_EQ(rows[3], "3|<img src=x onerror=alert(1)>|A & B \"'|17:45|03-06");
+  EXPECT_EQ(decodeUri(found["title"]), "Last callers of Caf\xC3\xA9 <b>&");
+  // The stripes of the template's own style, which the page's policy lets in.
+  EXPECT_EQ(found["odd"], "rgb(24, 36, 48)");
+  EXPECT_EQ(found["even"], "rgba(0, 0, 0, 0)");
+  EXPECT_EQ(found["elements"], "HTML,HEAD,META,TITLE,STYLE,BODY,H1,TABLE,TBODY,TR,TH,TD,P");
+  EXPECT_EQ(decodeUri(found["policy"]), "default-src 'none'; style-src 'unsafe-inline'");
 }
 
 }  // namespace

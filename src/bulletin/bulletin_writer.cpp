@@ -4,6 +4,7 @@
 
 #include "bulletin/feed.hpp"
 #include "bulletin/rip_scene.hpp"
+#include "bulletin/template_writer.hpp"
 #include "bulletin/web_page.hpp"
 #include "text/text.hpp"
 
@@ -78,12 +79,16 @@ void writeLine(TextWriter& out, const LaidLine& line, const TextLanguage& langua
 
 }  // namespace
 
+const TextLanguage* textLanguageOf(const OutputFileEntry& entry) {
+  return entry.language ? outputOf(*entry.language).text : &kPlainText;
+}
+
 bool getsRipScene(const OutputFileEntry& entry) {
   return entry.ripFlag && (!entry.language || outputOf(*entry.language).text != nullptr);
 }
 
 std::string sceneNameFor(const OutputFileEntry& entry, std::string_view bbsName) {
-  const TextLanguage* language = entry.language ? outputOf(*entry.language).text : &kPlainText;
+  const TextLanguage* language = textLanguageOf(entry);
   if (language == nullptr) return std::string(bbsName);
   std::string name;
   language->carry(bbsName, kBoxColour, name);
@@ -91,6 +96,14 @@ std::string sceneNameFor(const OutputFileEntry& entry, std::string_view bbsName)
 }
 
 void writeBulletin(TextWriter& out, const BulletinInput& input) {
+  if (input.drawn != nullptr && input.entry.language == Language::Html) {
+    writePageFromTemplate(out, input, *input.drawn);
+    return;
+  }
+  if (input.drawn != nullptr && textLanguageOf(input.entry) != nullptr) {
+    writeTextFromTemplate(out, input, *textLanguageOf(input.entry), *input.drawn);
+    return;
+  }
   if (!input.entry.language) {
     writeTextBulletin(out, input, kPlainText);
     return;

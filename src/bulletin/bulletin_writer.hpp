@@ -10,6 +10,8 @@
 
 namespace vandrel {
 
+struct Template;
+
 // What a bulletin is made of.
 struct BulletinInput {
   const OutputFileEntry& entry;
@@ -17,7 +19,13 @@ struct BulletinInput {
   CallerLines& callers;
   const LocalTime& now;   // when the run makes it, which a page and a feed tell
   bool ripScene = false;  // a RIP scene stands in front: no caller's line begins a RIP command
+  const Template* drawn = nullptr;  // the sysop's template, where the entry names one
+  std::size_t listed = 0;           // how many callers the list holds
 };
+
+// The text language of the entry's bulletin: plain text, or the colour language of its switches;
+// nothing for a web page or a feed.
+const TextLanguage* textLanguageOf(const OutputFileEntry& entry);
 
 // Writes the entry's bulletin in the language its switches chose, or in plain text.
 void writeBulletin(TextWriter& out, const BulletinInput& input);

@@ -1,5 +1,7 @@
 #include "bulletin/languages.hpp"
 
+#include <algorithm>
+
 #include "text/pc_colours.hpp"
 #include "text/text.hpp"
 
@@ -12,13 +14,6 @@ constexpr char kCtrlALetters[8] = {'K', 'R', 'G', 'Y', 'B', 'M', 'C', 'W'};
 
 std::string twoDigits(int n) {
   return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
-// The characters that begin a code on some board: Synchronet's @-codes (@CLS@, @HANGUP@,
-// @EXEC:...@) and pipe colours, ENiGMA's MCI codes (%UN), and the pipe codes of Mystic and the
-// Renegade family (|12, |CL).
-bool beginsACode(char c) {
-  return c == '@' || c == '%' || c == '|';
 }
 
 // Outside text with its control bytes left out (an escape or a Ctrl-A from an old history line
@@ -42,6 +37,10 @@ void carried(std::string_view text, int attribute, bool pipesLookAlike, std::str
 }
 
 }  // namespace
+
+bool beginsACode(char c) {
+  return c == '@' || c == '%' || c == '|';
+}
 
 std::string noColour(int) {
   return {};
@@ -100,6 +99,120 @@ std::string visibleOnly(std::string_view text) {
     if (!isControlByte(c)) out += c;
   }
   return out;
+}
+
+std::size_t noCodeAt(std::string_view, std::size_t, int&) {
+  return 0;
+}
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool startsWith(std::string_view text, std::size_t at, std::string_view part) {
+  return text.substr(at, part.size()) == part;
+}
+
+// The PC colour of an ANSI one (0 to 7).
+int pcOfAnsi(int ansi) {
+  for (int pc = 0; pc < 8; ++pc) {
+    if (kAnsiOfPc[pc] == ansi) return pc;
+  }
+  return 7;
+}
+
+// The colour after one number of an ANSI colour code (SGR).
+int applySgr(int attribute, int number) {
+  int foreground = foregroundOf(attribute), background = backgroundOf(attribute);
+  bool blink = blinks(attribute);
+  if (number == 0) return kStartColour;
+  if (number == 1) foreground |= 8;
+  if (number == 22) foreground &= 7;
+  if (number == 5) blink = true;
+  if (number == 25) blink = false;
+  if (number >= 30 && number <= 37) foreground = (foreground & 8) | pcOfAnsi(number - 30);
+  if (number == 39) foreground = (foreground & 8) | 7;
+  if (number >= 90 && number <= 97) foreground = 8 | pcOfAnsi(number - 90);
+  if (number >= 40 && number <= 47) background = pcOfAnsi(number - 40);
+  if (number >= 100 && number <= 107) background = pcOfAnsi(number - 100);
+  if (number == 49) background = 0;
+  return (blink ? 0x80 : 0) | (background << 4) | foreground;
+}
+
+}  // namespace
+
+std::size_t atCodeAt(std::string_view text, std::size_t at, int& attribute) {
+  if (text[at] != '@') return 0;
+  for (std::string_view code : {"@CLS@", "@PAUSE@"}) {
+    if (startsWith(text, at, code)) return code.size();
+  }
+  if (at + 3 < text.size() && text[at + 3] == '@' && hexDigit(text[at + 1]) >= 0 &&
+      hexDigit(text[at + 2]) >= 0) {
+    attribute = hexDigit(text[at + 1]) << 4 | hexDigit(text[at + 2]);
+    return 4;
+  }
+  return 0;
+}
+
+std::size_t ansiCodeAt(std::string_view text, std::size_t at, int& attribute) {
+  if (text[at] != '\x1b') return 0;
+  if (at + 1 >= text.size()) return 1;
+  if (text[at + 1] != '[') return 2;
+  // A control sequence: parameters, then its final byte; only "m" sets a colour.
+  std::size_t end = at + 2;
+  while (end < text.size() && text[end] >= 0x20 && text[end] <= 0x3F) ++end;
+  if (end >= text.size()) return end - at;
+  if (text[end] == 'm') {
+    int number = 0;
+    bool any = false;
+    for (std::size_t i = at + 2; i <= end; ++i) {
+      char c = text[i];
+      if (c >= '0' && c <= '9') {
+        number = std::min(number * 10 + (c - '0'), 1000);
+        any = true;
+      } else {
+        attribute = applySgr(attribute, any ? number : 0);
+        number = 0;
+        any = false;
+      }
+    }
+  }
+  return end + 1 - at;
+}
+
+std::size_t pipeCodeAt(std::string_view text, std::size_t at, int& attribute) {
+  if (text[at] != '|') return 0;
+  for (std::string_view code : {"|CL", "|PA"}) {
+    if (startsWith(text, at, code)) return code.size();
+  }
+  if (at + 2 >= text.size() || text[at + 1] < '0' || text[at + 1] > '9' || text[at + 2] < '0' ||
+      text[at + 2] > '9') {
+    return 0;
+  }
+  int number = (text[at + 1] - '0') * 10 + (text[at + 2] - '0');
+  if (number < 16) attribute = (attribute & 0xF0) | number;
+  if (number >= 16 && number < 24) attribute = (attribute & 0x8F) | (number - 16) << 4;
+  return 3;
+}
+
+std::size_t ctrlACodeAt(std::string_view text, std::size_t at, int& attribute) {
+  if (text[at] != '\x01') return 0;
+  if (at + 1 >= text.size()) return 1;
+  char c = text[at + 1];
+  char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  for (int ansi = 0; ansi < 8; ++ansi) {
+    if (kCtrlALetters[ansi] == upper) attribute = (attribute & 0xF8) | pcOfAnsi(ansi);
+  }
+  if (c >= '0' && c <= '7') attribute = (attribute & 0x8F) | pcOfAnsi(c - '0') << 4;
+  if (upper == 'H') attribute |= 0x08;
+  if (upper == 'I') attribute |= 0x80;
+  if (upper == 'N') attribute = kStartColour;
+  return 2;
 }
 
 }  // namespace vandrel

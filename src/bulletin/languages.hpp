@@ -19,9 +19,20 @@ struct TextLanguage {
   void (*carry)(std::string_view text, int attribute, std::string& into);
   // The text as a caller sees it, which the title box is as wide as.
   std::string (*shown)(std::string_view text);
+  // The length of the language's own code that begins at the text's position at, 0 where none
+  // does; a colour code sets attribute to the colour it makes. A template's own codes are read
+  // with it.
+  std::size_t (*codeAt)(std::string_view text, std::size_t at, int& attribute);
   // Plain text: no colour at all, and each caller's line as the history holds it.
   bool plain = false;
+  // Text from outside keeps every byte, as DOS boards expect (plain and @-codes).
+  bool keepsOutsideBytes = false;
 };
+
+// The characters that begin a code on some board: Synchronet's @-codes (@CLS@, @HANGUP@,
+// @EXEC:...@) and pipe colours, ENiGMA's MCI codes (%UN), and the pipe codes of Mystic and the
+// Renegade family (|12, |CL).
+bool beginsACode(char c);
 
 std::string noColour(int attribute);
 std::string atColour(int attribute);
@@ -37,6 +48,15 @@ void carryCtrlA(std::string_view text, int attribute, std::string& into);
 std::string allOf(std::string_view text);
 std::string visibleOnly(std::string_view text);
 
+std::size_t noCodeAt(std::string_view text, std::size_t at, int& attribute);
+std::size_t atCodeAt(std::string_view text, std::size_t at, int& attribute);
+std::size_t ansiCodeAt(std::string_view text, std::size_t at, int& attribute);
+std::size_t pipeCodeAt(std::string_view text, std::size_t at, int& attribute);
+std::size_t ctrlACodeAt(std::string_view text, std::size_t at, int& attribute);
+
+// The colour a terminal starts in: light grey on black.
+inline constexpr int kStartColour = 0x07;
+
 // Plain and @-coded bulletins keep every byte of the text they are given, as DOS boards expect;
 // a board that reads codes in every file it shows reads them in that text too.
 inline constexpr TextLanguage kPlainText{.colour = noColour,
@@ -45,31 +65,38 @@ inline constexpr TextLanguage kPlainText{.colour = noColour,
                                          .endOfFile = "",
                                          .carry = asItIs,
                                          .shown = allOf,
-                                         .plain = true};
+                                         .codeAt = noCodeAt,
+                                         .plain = true,
+                                         .keepsOutsideBytes = true};
 inline constexpr TextLanguage kAtCodes{.colour = atColour,
                                        .clearScreen = "@CLS@",
                                        .pause = "@PAUSE@",
                                        .endOfFile = "",
                                        .carry = asItIs,
-                                       .shown = allOf};
+                                       .shown = allOf,
+                                       .codeAt = atCodeAt,
+                                       .keepsOutsideBytes = true};
 // ANSI has no pause code; the file ends with the terminal's own colours.
 inline constexpr TextLanguage kAnsi{.colour = ansiColour,
                                     .clearScreen = "\x1b[2J\x1b[H",
                                     .pause = "",
                                     .endOfFile = "\x1b[0m",
                                     .carry = carryAnsi,
-                                    .shown = visibleOnly};
+                                    .shown = visibleOnly,
+                                    .codeAt = ansiCodeAt};
 inline constexpr TextLanguage kPipe{.colour = pipeColour,
                                     .clearScreen = "|CL",
                                     .pause = "|PA",
                                     .endOfFile = "",
                                     .carry = carryPipe,
-                                    .shown = visibleOnly};
+                                    .shown = visibleOnly,
+                                    .codeAt = pipeCodeAt};
 inline constexpr TextLanguage kCtrlA{.colour = ctrlAColour,
                                      .clearScreen = "\x01L",
                                      .pause = "\x01P",
                                      .endOfFile = "",
                                      .carry = carryCtrlA,
-                                     .shown = visibleOnly};
+                                     .shown = visibleOnly,
+                                     .codeAt = ctrlACodeAt};
 
 }  // namespace vandrel

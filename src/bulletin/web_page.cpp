@@ -101,10 +101,9 @@ void writeWebPage(TextWriter& page, const BulletinInput& input) {
   std::string styles;
   for (int attribute : colours) styles += styleOf(attribute);
   page.writeBytes(
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      "style-src 'unsafe-inline'\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n" +
+      std::string(kContentSecurityPolicy) +
+      "\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
       htmlText(title) + "</title>\n<style>body{background:#000000;color:#AAAAAA;margin:1em}" +
       // The 80 columns fit any window: the font shrinks with a narrow one, a phone's.
       "pre,p{font-family:monospace;font-size:min(1em,calc((100vw - 2em) / 50))}" + styles +

@@ -17,4 +17,9 @@ void writeWebPage(TextWriter& page, const BulletinInput& input);
 // The text as HTML shows it: code page 437 in UTF-8, with & < > " and ' escaped.
 std::string htmlText(std::string_view cp437);
 
+// The page's policy: nothing loaded from anywhere, styles only from the page itself.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+    "style-src 'unsafe-inline'\">";
+
 }  // namespace vandrel

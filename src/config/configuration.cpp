@@ -142,6 +142,21 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       config.systemLog = value == "YES";
       break;
     }
+    case ConfigKey::Template: {
+      // The bulletin's name up to the first blank, as OUTFILE= writes it, then the template's.
+      std::string value = trimSpaces(line.substr(key.prefix.size()));
+      std::size_t blank = value.find_first_of(" \t");
+      bool tab = false;
+      std::string file =
+          blank == std::string::npos ? "" : trimBlanks(std::string_view(value).substr(blank), tab);
+      if (file.empty()) {
+        notes.add(NoteKind::TemplateNamesNoFile, value);
+        break;
+      }
+      config.templates.push_back(
+          Configuration::TemplateLine{upperAscii(value.substr(0, blank)), file, number});
+      break;
+    }
     case ConfigKey::HistoryDir:
       // A folder name as written, case and all; empty keeps the run's own folder.
       config.historyDir = trimSpaces(line.substr(key.prefix.size()));
@@ -179,8 +194,28 @@ bool applyLine(const std::string& line, bool cut, Reading& reading, int number) 
 
 // Once every line is read: the texts of a UTF-8 file into code page 437, the BBS name cut to its
 // 50 characters, and names as the file system takes them.
+// Each TEMPLATE= goes to every bulletin of its name, the later line winning.
+void giveTemplates(Reading& reading) {
+  Configuration& config = reading.config;
+  for (const Configuration::TemplateLine& named : config.templates) {
+    bool found = false;
+    for (OutputFileEntry& entry : config.outputFiles) {
+      if (entry.fileName != named.bulletin) continue;
+      found = true;
+      if (entry.language == Language::Json) {
+        reading.notes(named.line).add(NoteKind::TemplateNotTaken, named.bulletin);
+        continue;
+      }
+      entry.templateFile = named.file;
+      entry.templateLine = named.line;
+    }
+    if (!found) reading.notes(named.line).add(NoteKind::TemplateForNoBulletin, named.bulletin);
+  }
+}
+
 void finish(Reading& reading) {
   Configuration& config = reading.config;
+  giveTemplates(reading);
   bool utf8 = reading.valid && reading.beyondAscii;
   if (utf8) {
     reading.notes(0).add(NoteKind::Utf8Text);
@@ -191,6 +226,7 @@ void finish(Reading& reading) {
     for (OutputFileEntry& entry : config.outputFiles) {
       entry.fileName = fileNameFromCp437(entry.fileName);
       entry.writtenName = fileNameFromCp437(entry.writtenName);
+      entry.templateFile = fileNameFromCp437(entry.templateFile);
     }
     config.historyDir = fileNameFromCp437(config.historyDir);
     config.dropFile = fileNameFromCp437(config.dropFile);

@@ -30,6 +30,7 @@ enum class ConfigKey {
   CallerName,
   Node,
   SystemLog,
+  Template,
 };
 
 struct KeyPrefix {
@@ -51,6 +52,7 @@ inline constexpr KeyPrefix kKeys[] = {
     {.prefix = "CALLERNAME=", .key = ConfigKey::CallerName, .readsTheWholeLine = true},
     {.prefix = "NODE=", .key = ConfigKey::Node, .readsTheWholeLine = true},
     {.prefix = "SYSLOG=", .key = ConfigKey::SystemLog, .readsTheWholeLine = true},
+    {.prefix = "TEMPLATE=", .key = ConfigKey::Template, .readsTheWholeLine = true},
 };
 
 // The prefix of a key: "EXCLUDE=" for ConfigKey::Exclude.
@@ -72,6 +74,10 @@ struct OutputFileEntry {
   std::optional<Language> language;  // the first language switch of the line, if any
   bool ripFlag = false;              // a name ending in ".RIP"
   int line = 0;                      // where the configuration names it
+  // The template its lines are drawn from, as the file system takes its name; empty for the
+  // bulletin's own layout. templateLine is the TEMPLATE= line that names it.
+  std::string templateFile = {};
+  int templateLine = 0;
 
   // Whether the bulletin is coded: written in a language rather than as plain text.
   bool codeFlag() const { return language.has_value(); }
@@ -101,34 +107,44 @@ struct Configuration {
   std::string node;
   // Whether a run writes its line to the system's own log (SYSLOG=NO turns it off).
   bool systemLog = true;
+  // The TEMPLATE= lines as read, before each is given to the bulletins it names.
+  struct TemplateLine {
+    std::string bulletin;  // in capitals, as OUTFILE= names it up to its first blank
+    std::string file;      // as written
+    int line;
+  };
+  std::vector<TemplateLine> templates = {};
 };
 
 // What the reader noticed in a line, for the configuration check to tell. Where a note is about a
 // text, it is the subject; a second text, where there is one, the other.
 enum class NoteKind {
-  ByteOrderMark,       // a byte-order mark at the start, skipped
-  Utf8Text,            // UTF-8 text, whose texts are read into code page 437
-  TabAtEnd,            // a tab at an end of a line, read as a blank
-  RelativeHistoryDir,  // HISTORYDIR= names a folder relative to each node's own
-  UnknownLine,         // a line with no known key: the line; a run stops there
-  NumKeepNoNumber,     // a NUMKEEP= value that reads as no number: the value; a run stops there
-  LongLine,            // a line over kLineLimit that needs the whole of it; a run stops there
-  TooManyEntries,      // a 100th entry of a table: a run fails with 9
-  UnknownDropFile,     // a DROPFILE= whose name no drop-file format has: the name; a run stops
-  UnknownCallerName,   // a CALLERNAME= neither REAL nor HANDLE: the value; a run stops there
-  UnknownSystemLog,    // a SYSLOG= neither YES nor NO: the value; a run stops there
-  Utf16File,           // a file saved as UTF-16, which no line of can be read; a run stops
-  BbsNameCut,          // a BBSNAME= over 50 characters: its length
-  NumKeepCut,          // a NUMKEEP= over 10 characters: the value
-  NameCut,             // an OUTFILE= name over 80 characters with no blank after it: the name
-  EmptyName,           // an OUTFILE= whose value begins with a blank
-  NoSuchSwitch,        // a word after the name that is no switch: the word, a switch it holds
-  SwitchInName,        // a switch inside the name, with a blank after it: the switch, the name
-  SwitchGluedToName,   // a switch inside the name, with no blank anywhere: the switch, the name
-  TwoLanguages,        // a second colour language: the one that counts, the one that does not
-  ListItemBlank,       // an EXCLUDE= entry that begins or ends with a blank: the entry
-  BlankLineFirst,      // a blank line ends the configuration before any OUTFILE=
-  NoOutputFile,        // the configuration ends before any OUTFILE=
+  ByteOrderMark,          // a byte-order mark at the start, skipped
+  Utf8Text,               // UTF-8 text, whose texts are read into code page 437
+  TabAtEnd,               // a tab at an end of a line, read as a blank
+  RelativeHistoryDir,     // HISTORYDIR= names a folder relative to each node's own
+  UnknownLine,            // a line with no known key: the line; a run stops there
+  NumKeepNoNumber,        // a NUMKEEP= value that reads as no number: the value; a run stops there
+  LongLine,               // a line over kLineLimit that needs the whole of it; a run stops there
+  TooManyEntries,         // a 100th entry of a table: a run fails with 9
+  UnknownDropFile,        // a DROPFILE= whose name no drop-file format has: the name; a run stops
+  UnknownCallerName,      // a CALLERNAME= neither REAL nor HANDLE: the value; a run stops there
+  UnknownSystemLog,       // a SYSLOG= neither YES nor NO: the value; a run stops there
+  Utf16File,              // a file saved as UTF-16, which no line of can be read; a run stops
+  BbsNameCut,             // a BBSNAME= over 50 characters: its length
+  NumKeepCut,             // a NUMKEEP= over 10 characters: the value
+  NameCut,                // an OUTFILE= name over 80 characters with no blank after it: the name
+  EmptyName,              // an OUTFILE= whose value begins with a blank
+  NoSuchSwitch,           // a word after the name that is no switch: the word, a switch it holds
+  SwitchInName,           // a switch inside the name, with a blank after it: the switch, the name
+  SwitchGluedToName,      // a switch inside the name, with no blank anywhere: the switch, the name
+  TwoLanguages,           // a second colour language: the one that counts, the one that does not
+  ListItemBlank,          // an EXCLUDE= entry that begins or ends with a blank: the entry
+  TemplateNamesNoFile,    // a TEMPLATE= with a bulletin's name and no template's: the line
+  TemplateForNoBulletin,  // a TEMPLATE= whose bulletin no OUTFILE= names: the bulletin
+  TemplateNotTaken,       // a TEMPLATE= for a feed, which takes none: the bulletin
+  BlankLineFirst,         // a blank line ends the configuration before any OUTFILE=
+  NoOutputFile,           // the configuration ends before any OUTFILE=
   Count,
 };
 

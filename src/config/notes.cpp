@@ -34,6 +34,9 @@ constexpr NoteText kNoteTexts[] = {
     {.kind = NoteKind::SwitchGluedToName, .problem = true, .stopsRun = false, .runLogs = false},
     {.kind = NoteKind::TwoLanguages, .problem = false, .stopsRun = false, .runLogs = false},
     {.kind = NoteKind::ListItemBlank, .problem = true, .stopsRun = false, .runLogs = false},
+    {.kind = NoteKind::TemplateNamesNoFile, .problem = true, .stopsRun = false, .runLogs = true},
+    {.kind = NoteKind::TemplateForNoBulletin, .problem = true, .stopsRun = false, .runLogs = true},
+    {.kind = NoteKind::TemplateNotTaken, .problem = true, .stopsRun = false, .runLogs = true},
     {.kind = NoteKind::BlankLineFirst, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::NoOutputFile, .problem = true, .stopsRun = true, .runLogs = false},
 };
@@ -112,6 +115,15 @@ std::string describeNote(const ConfigurationNote& note) {
     case NoteKind::ListItemBlank:
       return "EXCLUDE= entry " + quoted(subject) +
              " begins or ends with a blank, which belongs to the name: it matches no caller";
+    case NoteKind::TemplateNamesNoFile:
+      return "TEMPLATE= " + quoted(subject) +
+             " names no template after the bulletin: the bulletin keeps its own layout";
+    case NoteKind::TemplateForNoBulletin:
+      return "TEMPLATE= names " + quoted(subject) +
+             ", which no OUTFILE= line names: a run goes on without it";
+    case NoteKind::TemplateNotTaken:
+      return "TEMPLATE= for " + quoted(subject) +
+             ", a /JSON feed, which takes no template: a run goes on without it";
     case NoteKind::BlankLineFirst:
       return "a blank line ends the configuration before any OUTFILE=";
     case NoteKind::NoOutputFile:

@@ -21,10 +21,10 @@ long long lengthOf(const std::string& text) {
 }
 
 // The text of a column without the blanks that end it.
-std::string column(std::string_view line, std::size_t from, std::size_t width) {
+std::string_view column(std::string_view line, std::size_t from, std::size_t width) {
   std::string_view text = from < line.size() ? line.substr(from, width) : std::string_view{};
   std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
 }
 
 }  // namespace
@@ -51,17 +51,23 @@ HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
   return HistoryEntries{{name + time + date + from, name + time + date + node + from}};
 }
 
-HistoryFields readHistoryEntry(std::string_view line, bool node) {
+HistoryFieldViews historyFieldsOf(std::string_view line, bool node) {
   constexpr std::size_t kTimeAt = kNameColumn, kDateAt = kTimeAt + kTimeColumn;
   constexpr std::size_t kNodeAt = kDateAt + kDateColumn;
   std::size_t locationAt = node ? kNodeAt + kNodeColumn : kNodeAt;
-  HistoryFields fields;
+  HistoryFieldViews fields;
   fields.name = column(line, 0, kNameColumn);
   fields.time = column(line, kTimeAt, 5);
   fields.date = column(line, kDateAt, 5);
   if (node) fields.node = column(line, kNodeAt + 1, kNodeLength);
-  fields.location = locationAt < line.size() ? std::string(line.substr(locationAt)) : "";
+  if (locationAt < line.size()) fields.location = line.substr(locationAt);
   return fields;
+}
+
+HistoryFields readHistoryEntry(std::string_view line, bool node) {
+  HistoryFieldViews views = historyFieldsOf(line, node);
+  return HistoryFields{std::string(views.name), std::string(views.time), std::string(views.date),
+                       std::string(views.node), std::string(views.location)};
 }
 
 }  // namespace vandrel

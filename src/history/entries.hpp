@@ -50,4 +50,10 @@ struct HistoryFields {
 };
 HistoryFields readHistoryEntry(std::string_view line, bool node);
 
+// The same fields as views into the line, for a reader that copies nothing.
+struct HistoryFieldViews {
+  std::string_view name, time, date, node, location;
+};
+HistoryFieldViews historyFieldsOf(std::string_view line, bool node);
+
 }  // namespace vandrel

@@ -6,6 +6,7 @@
 
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/rip_scene.hpp"
+#include "bulletin/templates.hpp"
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "failure/failure.hpp"
@@ -46,7 +47,7 @@ std::string showWritingFile(Console& console, const std::string& shownName) {
 // failure leaves every old one whole.
 void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
                      const std::string& firstLine, const std::string& secondLine,
-                     const std::optional<RipScene>& scene) {
+                     const std::optional<RipScene>& scene, const std::optional<Template>& drawn) {
   FileSystem& fileSystem = run.platform.fileSystem;
   if (entry.fileName.empty()) {
     fail(FailureNumber::BadFileNameOrNumber,
@@ -54,10 +55,11 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
   }
   TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
   if (scene) writeRipScene(fileSystem, *scene, bulletin);
-  CallerLines callers{firstLine, secondLine, *historyOf(run, variant).readBack};
+  History& history = historyOf(run, variant);
+  CallerLines callers{firstLine, secondLine, *history.readBack};
   LocalTime now = run.platform.clock.now();
-  writeBulletin(bulletin,
-                BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value()});
+  writeBulletin(bulletin, BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value(),
+                                        drawn ? &*drawn : nullptr, history.listed});
   closeReadFiles(run);
   bulletin.finish();
   run.bulletins.push_back(WrittenBulletin{writtenNameOf(entry), std::move(bulletin)});
@@ -96,7 +98,16 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
                              }) == Next::Stop) {
     return Next::Stop;
   }
-  auto write = [&] { writeBulletinOf(run, entry, variant, firstLine, secondLine, scene); };
+  // So is the sysop's template, which names itself when it fails.
+  std::optional<Template> drawn;
+  auto draw = [&] {
+    TextReader file(run.platform.fileSystem.openForReading(entry.templateFile));
+    drawn = readTemplate(file);
+  };
+  if (!entry.templateFile.empty() && runStep(run, TrapZone::Logged, draw, subject) == Next::Stop) {
+    return Next::Stop;
+  }
+  auto write = [&] { writeBulletinOf(run, entry, variant, firstLine, secondLine, scene, drawn); };
   return runStep(run, writeZone, write, subject);
 }
 

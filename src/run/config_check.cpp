@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "bulletin/templates.hpp"
 #include "config/configuration.hpp"
 #include "config/notes.hpp"
 #include "config/switches.hpp"
@@ -126,6 +127,29 @@ std::string nodeSourceText(const CallerRecord& caller, const DropFile& dropFile)
       return "the file names none, nor NODE=: node 1";
   }
   return {};
+}
+
+// A bulletin's template, read as a run reads it: what is wrong with it is a finding of the
+// TEMPLATE= line that names it, and one that cannot be read fails the run at that bulletin.
+std::optional<Verdict> checkTemplateOf(FileSystem& fileSystem, const OutputFileEntry& bulletin,
+                                       std::vector<Finding>& findings) {
+  std::string named = "template " + quoted(bulletin.templateFile);
+  std::vector<TemplateFinding> found;
+  Template drawn;
+  try {
+    TextReader file(fileSystem.openForReading(bulletin.templateFile));
+    drawn = readTemplate(file, &found);
+  } catch (const Failure& failure) {
+    findings.push_back(
+        {bulletin.templateLine, named + " cannot be read: " + failureText(failure), true});
+    return failsWith(failure);
+  }
+  for (TemplateFinding& finding : checkTemplate(drawn, bulletin)) found.push_back(finding);
+  for (const TemplateFinding& finding : found) {
+    std::string where = finding.line > 0 ? " line " + std::to_string(finding.line) : "";
+    findings.push_back({bulletin.templateLine, named + where + ": " + toUtf8(finding.text), true});
+  }
+  return std::nullopt;
 }
 
 // The first line of a history, where a run looks for a repeat caller; nothing where the history
@@ -311,9 +335,13 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const CheckRequest& reque
   }
   std::optional<Verdict> lockVerdict = checkLock(fileSystem, config, historyDirLine, findings);
   OwnFiles own = ownFiles(fileSystem, boardFilesIn(config.historyDir), config, configFile);
-  std::optional<Verdict> ownFileVerdict;
+  std::optional<Verdict> ownFileVerdict, templateVerdict;
   for (const OutputFileEntry& bulletin : config.outputFiles) {
     if (bulletin.fileName.empty()) continue;
+    if (!bulletin.templateFile.empty()) {
+      std::optional<Verdict> drawn = checkTemplateOf(fileSystem, bulletin, findings);
+      if (!templateVerdict) templateVerdict = drawn;
+    }
     if (namesOwnFile(fileSystem, own, bulletin.fileName)) {
       std::string said = std::string(screenText(Shown::OwnFileName).text) +
                          bulletin.shownName(fileSystem.namesTakeTheirCase());
@@ -358,6 +386,8 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const CheckRequest& reque
       verdict = *ownFileVerdict;
     } else if (lockVerdict) {
       verdict = *lockVerdict;
+    } else if (templateVerdict && !verdict.leavesOut() && verdict.kind != Verdict::ChangeNothing) {
+      verdict = *templateVerdict;
     }
   }
   text += !config.systemLog            ? "SYSLOG=NO: a run writes nothing to the system log.\n"

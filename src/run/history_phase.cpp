@@ -30,6 +30,7 @@ Next copyPreviousHistory(Run& run, History& history) {
               more = true;
               return;
             }
+            ++history.listed;
           }
         },
         subject);
@@ -38,6 +39,7 @@ Next copyPreviousHistory(Run& run, History& history) {
     if (runStep(run, TrapZone::Logged, [&] { copy.writeTextLine(left); }) == Next::Stop) {
       return Next::Stop;
     }
+    ++history.listed;
   }
 }
 
@@ -70,7 +72,10 @@ Next buildWorkingCopies(Run& run) {
           }
         }
         for (History& history : run.histories) {
-          if (history.workingCopy) history.workingCopy->writeTextLine(history.entry);
+          if (history.workingCopy) {
+            history.workingCopy->writeTextLine(history.entry);
+            history.listed = 1;
+          }
         }
       }) == Next::Stop) {
     return Next::Stop;

@@ -26,10 +26,13 @@ OwnFiles ownFiles(FileSystem& fileSystem, const BoardFiles& board, const Configu
                                std::string(kSceneFile),
                                config.dropFile};
   OwnFiles own;
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
+  auto add = [&](const std::string& name) {
+    if (name.empty()) return;
     if (std::optional<std::string> place = fileSystem.placeOf(name)) own.places.push_back(*place);
-  }
+  };
+  for (const std::string& name : names) add(name);
+  // The templates the bulletins are drawn from.
+  for (const OutputFileEntry& entry : config.outputFiles) add(entry.templateFile);
   if (std::optional<std::string> here = fileSystem.placeOf(std::string(kDoorSys.name))) {
     own.runFolder = folderOfPlace(*here);
   }

@@ -10,7 +10,8 @@
 namespace vandrel {
 
 // Where the run's own files are: the board's files, the configuration, the RIP scene, the drop file
-// DROPFILE= names, and every drop file a board may leave in the run's folder.
+// DROPFILE= names, the bulletins' templates, and every drop file a board may leave in the run's
+// folder.
 struct OwnFiles {
   std::vector<std::string> places;
   std::string runFolder;  // the place of the run's folder, where drop files are

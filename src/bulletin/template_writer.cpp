@@ -1,0 +1,225 @@
+#include "bulletin/template_writer.hpp"
+
+#include <charconv>
+#include <vector>
+
+#include "bulletin/rip_scene.hpp"
+#include "bulletin/web_page.hpp"
+#include "history/entries.hpp"
+#include "text/text.hpp"
+
+namespace vandrel {
+
+namespace {
+
+// What a line of the template leaves behind in a text language, for each colour it can begin in:
+// the colour it ends in, and whether its last own bytes could begin a board's code. Worked out the
+// first time a piece is met in that colour, as the same lines come again for every caller.
+struct Followed {
+  int from = -1;
+  int to = 0;
+  bool guard = false;
+  std::string again;  // the colour in force, written again where a field follows the guard
+};
+
+// Fills the template's lines, one reused line at a time.
+class Filler {
+ public:
+  Filler(const BulletinInput& input, const TextLanguage* language)
+      : input_(input), language_(language) {
+    listed_ = std::to_string(input.listed);
+    madeDate_ = dateText(input.now);
+    madeTime_ = timeText(input.now).substr(0, 5);
+  }
+
+  // The line for the caller (none in the top and the bottom), numbered from 1; followed keeps
+  // what the line's own bytes do, from one time the line comes to the next.
+  const std::string& fill(const TemplateLine& line, const HistoryFieldViews* caller,
+                          std::size_t number, std::vector<Followed>& followed) {
+    line_.clear();
+    followed.resize(line.pieces.size());
+    bool guard = false;
+    for (std::size_t i = 0; i < line.pieces.size(); ++i) {
+      const TemplatePiece& piece = line.pieces[i];
+      if (!piece.field) {
+        line_ += piece.text;
+        if (language_ != nullptr) guard = follow(piece.text, followed[i]);
+        continue;
+      }
+      std::string_view value = valueOf(*piece.field, caller, number);
+      if (piece.width > 0 && value.size() > piece.width) value = value.substr(0, piece.width);
+      std::size_t blanks = piece.width > value.size() ? piece.width - value.size() : 0;
+      if (piece.right) line_.append(blanks, ' ');
+      const FieldRow& row = kFields[static_cast<std::size_t>(*piece.field)];
+      if (language_ == nullptr) {
+        line_ += htmlText(value);
+      } else {
+        if (guard && !language_->keepsOutsideBytes) line_ += colourAgain();
+        if (row.outside) {
+          language_->carry(value, attribute_, line_);
+        } else {
+          line_ += value;
+        }
+      }
+      guard = false;
+      if (!piece.right) line_.append(blanks, ' ');
+    }
+    return line_;
+  }
+
+ private:
+  // Follows the template's own bytes from the colour in force; whether they could begin a code.
+  bool follow(const std::string& text, Followed& known) {
+    if (known.from != attribute_) {
+      known.from = attribute_;
+      known.guard = false;
+      int attribute = attribute_;
+      // The language's own codes are whole; any other "@", "%" or "|" could begin one.
+      for (std::size_t at = 0; at < text.size();) {
+        std::size_t code = language_->codeAt(text, at, attribute);
+        known.guard = known.guard || (code == 0 && beginsACode(text[at]));
+        at += code > 0 ? code : 1;
+      }
+      known.to = attribute;
+      known.again = language_->colour(attribute);
+    }
+    attribute_ = known.to;
+    again_ = &known.again;
+    return known.guard;
+  }
+
+  const std::string& colourAgain() { return *again_; }
+
+  std::string_view valueOf(Field field, const HistoryFieldViews* caller, std::size_t number) {
+    switch (field) {
+      case Field::Name:
+        return caller != nullptr ? caller->name : std::string_view{};
+      case Field::Location:
+        return caller != nullptr ? caller->location : std::string_view{};
+      case Field::Time:
+        return caller != nullptr ? caller->time : std::string_view{};
+      case Field::Date:
+        return caller != nullptr ? caller->date : std::string_view{};
+      case Field::Node:
+        return caller != nullptr ? caller->node : std::string_view{};
+      case Field::Number: {
+        if (caller == nullptr) return {};
+        auto end = std::to_chars(number_, number_ + sizeof number_, number).ptr;
+        return std::string_view(number_, static_cast<std::size_t>(end - number_));
+      }
+      case Field::Bbs:
+        return input_.bbsName;
+      case Field::Listed:
+        return listed_;
+      case Field::MadeDate:
+        return madeDate_;
+      case Field::MadeTime:
+        return madeTime_;
+      case Field::Count:
+        break;
+    }
+    return {};
+  }
+
+  const BulletinInput& input_;
+  const TextLanguage* language_;  // nothing for a web page
+  int attribute_ = kStartColour;
+  const std::string* again_ = nullptr;
+  std::string listed_, madeDate_, madeTime_;
+  char number_[24] = {};
+  std::string line_;
+};
+
+// Where a tag that begins with the name ends, whatever the case of its letters; npos for none.
+std::size_t afterTag(const std::string& html, std::string_view name) {
+  std::string upper = upperAscii(html);
+  std::size_t at = upper.find("<" + upperAscii(name));
+  if (at == std::string::npos) return std::string::npos;
+  std::size_t end = upper.find('>', at);
+  return end == std::string::npos ? std::string::npos : end + 1;
+}
+
+// Each caller's line of the template in turn, the lines taking turns where there are two.
+template <typename Each>
+void forEachCallerLine(const BulletinInput& input, const Template& drawn, Each&& each) {
+  if (drawn.callers.empty()) return;
+  std::vector<std::vector<Followed>> followed(drawn.callers.size());
+  std::size_t number = 0;
+  forEachCaller(input.callers, [&](std::string_view history) {
+    HistoryFieldViews caller = historyFieldsOf(history, input.entry.nodeFlag);
+    std::size_t turn = number % drawn.callers.size();
+    each(drawn.callers[turn], caller, ++number, followed[turn]);
+  });
+}
+
+// The top's or the bottom's lines, each once.
+template <typename Each>
+void forEachLine(Filler& filler, const std::vector<TemplateLine>& lines, Each&& each) {
+  for (const TemplateLine& line : lines) {
+    std::vector<Followed> followed;  // each line's own
+    each(filler.fill(line, nullptr, 0, followed));
+  }
+}
+
+}  // namespace
+
+void writeTextFromTemplate(TextWriter& out, const BulletinInput& input,
+                           const TextLanguage& language, const Template& drawn) {
+  const OutputFileEntry& entry = input.entry;
+  Filler filler(input, &language);
+  auto write = [&](const std::string& text) { out.writeTextLine(text); };
+  if (entry.clsFlag) out.writeTextLine(language.clearScreen);
+  forEachLine(filler, drawn.top, write);
+  forEachCallerLine(input, drawn,
+                    [&](const TemplateLine& line, const HistoryFieldViews& caller,
+                        std::size_t number, std::vector<Followed>& followed) {
+                      const std::string& text = filler.fill(line, &caller, number, followed);
+                      // No caller's line of a plain RIP bulletin begins a RIPscrip command.
+                      if (language.plain && input.ripScene && beginsRipCommand(text)) {
+                        out.writeBytes(" ");
+                      }
+                      write(text);
+                    });
+  forEachLine(filler, drawn.bottom, write);
+  if (entry.pauseFlag) {
+    out.writeTextLine("");
+    if (!language.pause.empty()) out.writeTextLine(language.pause);
+  }
+  out.writeBytes(language.endOfFile);
+}
+
+void writePageFromTemplate(TextWriter& page, const BulletinInput& input, const Template& drawn) {
+  Filler filler(input, nullptr);
+  std::string top;
+  forEachLine(filler, drawn.top, [&](const std::string& text) { top += text + "\n"; });
+  // Whether the template's head sets a policy: its own bytes, never a field's text, decide.
+  bool ownPolicy = false;
+  for (const TemplateLine& line : drawn.top) {
+    for (const TemplatePiece& piece : line.pieces) {
+      ownPolicy = ownPolicy ||
+                  (!piece.field &&
+                   upperAscii(piece.text).find("CONTENT-SECURITY-POLICY") != std::string::npos);
+    }
+  }
+  if (!ownPolicy) {
+    std::size_t at = afterTag(top, "head");
+    if (at == std::string::npos) at = afterTag(top, "html");
+    if (at == std::string::npos) at = afterTag(top, "!doctype");
+    if (at == std::string::npos) at = 0;
+    std::string policy(kContentSecurityPolicy);
+    top.insert(at, at > 0 ? "\n" + policy : policy + "\n");
+  }
+  page.writeBytes(top);
+  auto write = [&](const std::string& text) {
+    page.writeBytes(text);
+    page.writeBytes("\n");
+  };
+  forEachCallerLine(input, drawn,
+                    [&](const TemplateLine& line, const HistoryFieldViews& caller,
+                        std::size_t number, std::vector<Followed>& followed) {
+                      write(filler.fill(line, &caller, number, followed));
+                    });
+  forEachLine(filler, drawn.bottom, write);
+}
+
+}  // namespace vandrel

@@ -1,0 +1,246 @@
+#include "bulletin/templates.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include "bulletin/bulletin_writer.hpp"
+#include "bulletin/languages.hpp"
+#include "text/text.hpp"
+
+namespace vandrel {
+
+namespace {
+
+constexpr bool inTheFieldsOrder() {
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    if (static_cast<std::size_t>(kFields[i].field) != i) return false;
+  }
+  return true;
+}
+static_assert(std::size(kFields) == static_cast<std::size_t>(Field::Count),
+              "one row for each field");
+static_assert(inTheFieldsOrder(), "the rows in the fields' order");
+
+constexpr std::string_view kOpen = "{{", kClose = "}}";
+constexpr std::size_t kScreenColumns = 80;
+
+const FieldRow* fieldNamed(std::string_view word) {
+  std::string upper = upperAscii(word);
+  for (const FieldRow& row : kFields) {
+    if (row.word == upper) return &row;
+  }
+  return nullptr;
+}
+
+// A field as written between its braces: a word, then ":" and a width, ":>" for the right.
+std::optional<TemplatePiece> fieldOf(std::string_view inside) {
+  std::size_t colon = inside.find(':');
+  const FieldRow* row = fieldNamed(inside.substr(0, colon));
+  if (row == nullptr) return std::nullopt;
+  TemplatePiece piece{std::string(kOpen) + std::string(inside) + std::string(kClose), row->field};
+  if (colon == std::string_view::npos) return piece;
+  std::string_view width = inside.substr(colon + 1);
+  if (!width.empty() && width[0] == '>') {
+    piece.right = true;
+    width.remove_prefix(1);
+  }
+  if (width.empty() || width.size() > 3) return std::nullopt;
+  for (char c : width) {
+    if (c < '0' || c > '9') return std::nullopt;
+    piece.width = piece.width * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (piece.width == 0) return std::nullopt;
+  return piece;
+}
+
+// The line in pieces: its own bytes, and each field between them. Braces that hold no field stay
+// as they stand, and are noted.
+TemplateLine piecesOf(std::string_view text, int number, std::vector<TemplateFinding>* findings) {
+  TemplateLine line{number, {}};
+  std::string own;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t open = text.find(kOpen, at);
+    std::size_t close = open == std::string_view::npos ? open : text.find(kClose, open + 2);
+    if (close == std::string_view::npos) {
+      own += text.substr(at);
+      break;
+    }
+    own += text.substr(at, open - at);
+    std::string_view inside = text.substr(open + 2, close - open - 2);
+    if (std::optional<TemplatePiece> field = fieldOf(inside)) {
+      if (!own.empty()) line.pieces.push_back(TemplatePiece{own});
+      own.clear();
+      line.holdsCallerField =
+          line.holdsCallerField || kFields[static_cast<std::size_t>(*field->field)].perCaller;
+      line.pieces.push_back(*field);
+    } else {
+      own += text.substr(open, close + 2 - open);
+      if (findings != nullptr) {
+        findings->push_back({number, "no such field: \"" +
+                                         std::string(text.substr(open, close + 2 - open)) +
+                                         "\" (the fields are " + fieldWords() +
+                                         ", each as {{NAME}}, {{NAME:28}} or {{NAME:>28}}): it "
+                                         "is written as it stands"});
+      }
+    }
+    at = close + 2;
+  }
+  if (!own.empty()) line.pieces.push_back(TemplatePiece{own});
+  return line;
+}
+
+// The bytes of a line that a caller sees, the language's own codes and control bytes left out.
+std::size_t visibleWidth(const TemplateLine& line, const TextLanguage& language) {
+  std::size_t width = 0;
+  int attribute = kStartColour;
+  for (const TemplatePiece& piece : line.pieces) {
+    if (piece.field) {
+      const FieldRow& row = kFields[static_cast<std::size_t>(*piece.field)];
+      width += piece.width > 0 ? piece.width : row.widest;
+      continue;
+    }
+    const std::string& text = piece.text;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t code = language.codeAt(text, at, attribute);
+      if (code > 0) {
+        at += code;
+        continue;
+      }
+      if (!isControlByte(text[at])) ++width;
+      ++at;
+    }
+  }
+  return width;
+}
+
+struct Codes {
+  const TextLanguage* language;
+  Language of;
+  std::string_view named;
+};
+
+// The codes of each text language, to find those of another language in a template.
+const Codes kCodes[] = {
+    {&kAtCodes, Language::At, "@-colour codes"},
+    {&kAnsi, Language::Ansi, "ANSI escapes"},
+    {&kPipe, Language::Pipe, "pipe codes"},
+    {&kCtrlA, Language::CtrlA, "Ctrl-A codes"},
+};
+
+std::string switchOf(const OutputFileEntry& entry) {
+  for (const OutFileSwitch& known : kOutFileSwitches) {
+    if (known.language && known.language == entry.language) return std::string(known.word);
+  }
+  return "plain";
+}
+
+}  // namespace
+
+std::string fieldWords() {
+  return listOf(
+      kFields, [](const FieldRow& row) { return row.word; }, ", ", " and ");
+}
+
+Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings) {
+  Template layout;
+  enum class Section { Top, Callers, Bottom } part = Section::Top;
+  int number = 0;
+  while (!file.atEndOfFile()) {
+    bool cut = false;
+    std::string_view text = file.nextLine(kTemplateLineLimit, cut);
+    ++number;
+    if (static_cast<std::size_t>(number) > kTemplateLineCount) {
+      if (findings != nullptr) {
+        findings->push_back({number, "more than " + std::to_string(kTemplateLineCount) +
+                                         " lines: the rest is left out"});
+      }
+      break;
+    }
+    // A SAUCE record an editor appended without the Ctrl-Z before it ends the art.
+    std::size_t sauce = text.find("SAUCE00");
+    bool last = sauce != std::string_view::npos;
+    if (last) text = text.substr(0, sauce);
+    if (cut && findings != nullptr) {
+      findings->push_back({number, "a line of more than " + std::to_string(kTemplateLineLimit) +
+                                       " bytes: the rest of it is left out"});
+    }
+    TemplateLine line = piecesOf(text, number, findings);
+    if (part == Section::Top && line.holdsCallerField) part = Section::Callers;
+    if (part == Section::Callers && (!line.holdsCallerField || layout.callers.size() == 2)) {
+      part = Section::Bottom;
+    }
+    (part == Section::Top       ? layout.top
+     : part == Section::Callers ? layout.callers
+                                : layout.bottom)
+        .push_back(std::move(line));
+    if (last) break;
+  }
+  return layout;
+}
+
+std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputFileEntry& entry) {
+  std::vector<TemplateFinding> found;
+  if (layout.callers.empty()) {
+    found.push_back({0,
+                     "no line holds a caller's field (NAME, LOCATION, TIME, DATE, NODE or "
+                     "NUMBER): the bulletin would list no caller"});
+  }
+  for (const TemplateLine& line : layout.bottom) {
+    if (line.holdsCallerField) {
+      found.push_back({line.number,
+                       "a caller's field after the callers' lines (one, or two "
+                       "that take turns, one after the other): it is left empty"});
+    }
+  }
+  auto everyLine = [&](auto&& each) {
+    for (const auto* part : {&layout.top, &layout.callers, &layout.bottom}) {
+      for (const TemplateLine& line : *part) each(line);
+    }
+  };
+  if (!entry.nodeFlag) {
+    everyLine([&](const TemplateLine& line) {
+      for (const TemplatePiece& piece : line.pieces) {
+        if (piece.field == Field::Node) {
+          found.push_back({line.number, "{{NODE}} is empty in a bulletin without /NODE"});
+          return;
+        }
+      }
+    });
+  }
+  if (entry.language == Language::Html) return found;
+  const TextLanguage& language = *textLanguageOf(entry);
+  for (const TemplateLine& line : layout.callers) {
+    std::size_t width = visibleWidth(line, language);
+    if (width > kScreenColumns) {
+      found.push_back({line.number, "a caller's line of at least " + std::to_string(width) +
+                                        " columns, more than the 80 of a screen"});
+    }
+  }
+  // Another language's codes in the art, where they first stand: the board would show them.
+  std::vector<Language> told;
+  everyLine([&](const TemplateLine& line) {
+    for (const Codes& codes : kCodes) {
+      if (codes.of == entry.language ||
+          std::find(told.begin(), told.end(), codes.of) != told.end()) {
+        continue;
+      }
+      bool holds = false;
+      for (const TemplatePiece& piece : line.pieces) {
+        int attribute = kStartColour;
+        for (std::size_t at = 0; !piece.field && at < piece.text.size() && !holds; ++at) {
+          holds = codes.language->codeAt(piece.text, at, attribute) > 0;
+        }
+      }
+      if (holds) {
+        told.push_back(codes.of);
+        found.push_back({line.number, std::string(codes.named) + " in the template of a " +
+                                          switchOf(entry) +
+                                          " bulletin: the board would show them as they stand"});
+      }
+    }
+  });
+  return found;
+}
+
+}  // namespace vandrel

@@ -1,0 +1,4 @@
+|09{{BBS}}
+|14{{NUMBER:>2}} |15@EXEC:{{NAME}} |07%{{LOCATION}} |11|{{NODE}}
+|06{{NUMBER:>2}} |03{{NAME}}|07 {{LOCATION}} |03{{NODE}}
+|01{{COUNT}}
