@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Times whole runs of vandrel against plain cat commands that move the same bytes.
+"""Times whole runs of vandrel against the least any writer of the same files can do.
 
-On a disk the baseline then flushes what any writer must that never leaves a file half written:
-each file that takes a place (the two histories and the bulletins) once, and the folder once
-(sync FILE... .). Two modes: in memory (/dev/shm), where
+The baseline is cat commands that read each history once into its new copy, copy each bulletin
+from the copy it is made from, and rename the two copies over the histories; on a disk it then
+flushes what any writer must that never leaves a file half written: each of the seven new files
+once before its rename, and the folder once (sync FILE... ; mv; sync .). The baseline of earlier
+versions (which also copied the copies back and took the RIP bulletin through a second file) is
+shown beside it. Two modes: in memory (/dev/shm), where
 flushing costs nothing and the baseline is the cat commands alone, and on a disk (BENCH_DISK_DIR,
 else the build folder). For each history size it reports the medians of interleaved runs of
 vandrel and of the baselines, the ratio to the mode's baseline, the run's peak resident memory,
 its system calls, its flushes (fsync, fdatasync, sync_file_range) and the bytes it wrote (from
-/proc/PID/io: passed to write calls, and sent to the disk); then, in memory, a small run against
-/bin/true. BENCH_MODES="memory" or "disk" runs one mode only.
+/proc/PID/io: passed to write calls, and sent to the disk); then, in memory, one bulletin drawn
+from a template against the same in its own layout, and a small run against /bin/true. BENCH_MODES="memory" or "disk" runs one mode only.
 """
 import os
 import resource
@@ -126,9 +129,19 @@ BULLETINS = ["B-%s" % name for name, _ in BULLETIN_SOURCES]
 
 
 def baseline_script():
-    """cat commands that move the bytes a run moves: the histories into working copies, each
-    bulletin from its working copy, the RIP bulletin once more as its scene is put in front,
-    and the working copies into the histories' places."""
+    """The least any writer of these files can do, as cat commands: each history read once into
+    its new copy, each bulletin copied from the copy it is made from, and the two copies renamed
+    over the histories."""
+    cats = ["cat KELVORIN.1 > B.TP1", "cat KELVORIN.2 > B.TP2"]
+    for name, copy in BULLETIN_SOURCES:
+        cats.append("cat B.TP%d > B-%s" % (copy, name))
+    cats += ["mv B.TP1 B.1", "mv B.TP2 B.2"]
+    return " && ".join(cats)
+
+
+def old_baseline_script():
+    """The baseline of earlier versions, which also copied each working copy back over its
+    history and took the RIP bulletin through a second file."""
     cats = ["cat KELVORIN.1 > B.TP1", "cat KELVORIN.2 > B.TP2"]
     for name, copy in BULLETIN_SOURCES:
         cats.append("cat B.TP%d > B-%s" % (copy, name))
@@ -138,9 +151,14 @@ def baseline_script():
 
 
 def durable_baseline_script():
-    """The cat commands, then the least flushing that keeps every file whole: one flush of each
-    file that takes a place (the two histories and the bulletins) and one of the folder."""
-    return baseline_script() + " && sync " + " ".join(HISTORIES + BULLETINS) + " ."
+    """The least flushing that keeps every file whole, on top: each of the seven new files flushed
+    once before its rename (the two copies and the five bulletins), and the folder once."""
+    cats = ["cat KELVORIN.1 > B.TP1", "cat KELVORIN.2 > B.TP2"]
+    for name, copy in BULLETIN_SOURCES:
+        cats.append("cat B.TP%d > B-%s" % (copy, name))
+    cats.append("sync B.TP1 B.TP2 " + " ".join(BULLETINS))
+    cats += ["mv B.TP1 B.1", "mv B.TP2 B.2", "sync ."]
+    return " && ".join(cats)
 
 
 FLUSHES = ("fsync", "fdatasync", "sync_file_range")
@@ -162,23 +180,54 @@ def syscalls(command, folder):
     return total, flushes
 
 
+# An ANSI bulletin in its own layout, and the same drawn from a template of the same columns.
+LAYOUT_CONFIG = ["BBSNAME=Benchmark BBS", "OUTFILE=LAYOUT.ANS /ANSI /NODE"]
+TEMPLATE_CONFIG = ["BBSNAME=Benchmark BBS", "OUTFILE=DRAWN.ANS /ANSI /NODE",
+                   "TEMPLATE=DRAWN.ANS drawn-template.ans"]
+TEMPLATE = (b"\x1b[1;37;44m Last Callers to {{BBS}} \x1b[0m\r\n"
+            b"\x1b[0;1;36;40m{{NAME:28}}{{TIME:8}}{{DATE:7}} {{NODE:6}}{{LOCATION}}\r\n")
+
+
+def template_row(root):
+    """A run whose bulletin is drawn from a template against the same run with the layout."""
+    entries = max(SIZES)
+    folder, saved = make_folder(root, entries, LAYOUT_CONFIG)
+    with open(os.path.join(folder, "drawn-template.ans"), "wb") as f:
+        f.write(TEMPLATE)
+    with open(os.path.join(folder, "T.CFG"), "wb") as f:
+        f.write(crlf(TEMPLATE_CONFIG))
+    layouts, templates = [], []
+    for _ in range(REPEATS):
+        restore(folder, saved)
+        layouts.append(timed([BINARY], folder))
+        restore(folder, saved)
+        templates.append(timed([BINARY, "T.CFG"], folder))
+    layout, drawn = statistics.median(layouts), statistics.median(templates)
+    print("one /ANSI /NODE bulletin of %d entries: its layout %.4f s, a template %.4f s, ratio %.2f"
+          % (entries, layout, drawn, drawn / layout))
+    shutil.rmtree(folder)
+    shutil.rmtree(saved)
+
+
 def measure(mode, where):
     durable = mode == "disk"
     root = tempfile.mkdtemp(prefix="vandrel-bench-", dir=where)
     try:
         print("%s: vandrel benchmark in %s (%d runs each, medians)" % (mode, root, REPEATS))
-        print("%9s %9s %9s %11s %6s %9s %8s %14s %12s %12s" % (
-            "entries", "run s", "cat s", "cat+sync s", "ratio", "peak KiB", "syscalls",
-            "fsync/fdat/sfr", "written B", "to disk B"))
+        print("%9s %9s %9s %11s %6s %9s %9s %8s %14s %12s %12s" % (
+            "entries", "run s", "least s", "least+sync", "ratio", "old cat s", "peak KiB",
+            "syscalls", "fsync/fdat/sfr", "written B", "to disk B"))
         results = {}
         for entries in SIZES:
             folder, saved = make_folder(root, entries, CONFIG)
-            runs, copies, flushed = [], [], []
+            runs, copies, flushed, olds = [], [], [], []
             for _ in range(REPEATS):
                 restore(folder, saved)
                 runs.append(timed([BINARY], folder))
                 restore(folder, saved)
                 copies.append(timed(["sh", "-c", baseline_script()], folder))
+                restore(folder, saved)
+                olds.append(timed(["sh", "-c", old_baseline_script()], folder))
                 if durable:
                     restore(folder, saved)
                     flushed.append(timed(["sh", "-c", durable_baseline_script()], folder))
@@ -189,8 +238,9 @@ def measure(mode, where):
             run, copy = statistics.median(runs), statistics.median(copies)
             base = statistics.median(flushed) if durable else copy
             results[entries] = run
-            print("%9d %9.4f %9.4f %11s %6.2f %9d %8s %14s %12d %12d" % (
-                entries, run, copy, "%.4f" % base if durable else "-", run / base, peak,
+            print("%9d %9.4f %9.4f %11s %6.2f %9.4f %9d %8s %14s %12d %12d" % (
+                entries, run, copy, "%.4f" % base if durable else "-", run / base,
+                statistics.median(olds), peak,
                 calls if calls is not None else "n/a",
                 "/".join(str(flushes.get(name, 0)) for name in FLUSHES) if flushes else "n/a",
                 written, to_disk))
@@ -201,6 +251,8 @@ def measure(mode, where):
                   (results[1000000] / results[100000]))
         if durable:
             return
+
+        template_row(root)
 
         small, saved = make_folder(root, 20, ["BBSNAME=Small", "NUMKEEP=20", *CONFIG[1:5]])
         runs, trues = [], []

@@ -496,30 +496,33 @@ TEST_F(Terminal, BulletinsDrawnFromTheExampleTemplatesShowTheirArtAndTheirCaller
   EXPECT_EQ(framed.find("SAUCE"), std::string::npos) << "the art's SAUCE record is left out";
   testing::writeFile(folder.file("PIPED.ANS"),
                      pipesAsAnsi(testing::readFile(folder.file("PIPED.TXT"))));
-  for (const char* shown : {"FRAMED.ANS", "PIPED.ANS"}) {
-    SCOPED_TRACE(shown);
-    tmux("kill-server 2>/dev/null");
-    start(std::string("iconv -f CP437 -t UTF-8 ") + shown + "; echo; echo shown; sleep 30");
-    waitFor("shown");
-    auto rows = cellsOf(tmux("capture-pane -p -e"));
-    ASSERT_GE(rows.size(), 9u);
-    struct Expected {
-      std::size_t row, column;
-      std::string glyph;
-      int foreground;
-      bool bold;
-    };
-    // The frame, the title, then the first caller's line and the second's in their stripes.
-    const Expected cells[] = {
-        {0, 0, "╔", 34, true},   {0, 77, "╗", 34, true}, {1, 2, "L", 37, true},
-        {1, 18, "T", 37, true},  {4, 4, "1", 33, true},  {4, 7, "A", 37, true},
-        {4, 33, "M", 37, false}, {5, 4, "2", 33, false}, {5, 7, "B", 36, false},
-        {5, 11, "@", 36, false}, {6, 0, "╚", 34, true},
-    };
+  // Both in one terminal, one below the other: the second's rows begin at the ninth.
+  start(
+      "iconv -f CP437 -t UTF-8 FRAMED.ANS; echo; iconv -f CP437 -t UTF-8 PIPED.ANS; echo; "
+      "echo shown; sleep 30");
+  waitFor("shown");
+  auto rows = cellsOf(tmux("capture-pane -p -e"));
+  ASSERT_GE(rows.size(), 18u);
+  struct Expected {
+    std::size_t row, column;
+    std::string glyph;
+    int foreground;
+    bool bold;
+  };
+  // The frame, the title, then the first caller's line and the second's in their stripes.
+  const Expected cells[] = {
+      {0, 0, "╔", 34, true},   {0, 77, "╗", 34, true}, {1, 2, "L", 37, true},
+      {1, 18, "T", 37, true},  {4, 4, "1", 33, true},  {4, 7, "A", 37, true},
+      {4, 33, "M", 37, false}, {5, 4, "2", 33, false}, {5, 7, "B", 36, false},
+      {5, 11, "@", 36, false}, {6, 0, "╚", 34, true},
+  };
+  for (std::size_t first : {std::size_t{0}, std::size_t{9}}) {
+    SCOPED_TRACE(first == 0 ? "FRAMED.ANS" : "PIPED.TXT");
     for (const Expected& cell : cells) {
       SCOPED_TRACE(std::to_string(cell.row) + "," + std::to_string(cell.column));
-      ASSERT_LT(cell.column, rows[cell.row].size());
-      const Cell& seen = rows[cell.row][cell.column];
+      ASSERT_LT(first + cell.row, rows.size());
+      ASSERT_LT(cell.column, rows[first + cell.row].size());
+      const Cell& seen = rows[first + cell.row][cell.column];
       EXPECT_EQ(seen.glyph, cell.glyph);
       EXPECT_EQ(seen.foreground, cell.foreground);
       EXPECT_EQ(seen.bold, cell.bold);

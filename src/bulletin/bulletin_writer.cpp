@@ -117,18 +117,47 @@ void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLa
   CallerLines& callers = input.callers;
   if (language.plain && input.ripScene) {
     // Each line as it is, but one a RIP terminal would take for a command of its own.
-    forEachCaller(callers, [&](std::string_view caller) {
-      if (beginsRipCommand(caller)) out.writeBytes(" ");
-      out.writeTextLine(caller);
-    });
+    forEachCallerInRuns(
+        callers,
+        [&](std::string_view caller) {
+          if (beginsRipCommand(caller)) out.writeBytes(" ");
+          out.writeTextLine(caller);
+        },
+        [&](std::string_view lines) {
+          // A run of whole lines begins a line; a "!" begins one where a line end is before it.
+          std::size_t from = 0;
+          for (std::size_t mark = lines.find('!'); mark != std::string_view::npos;
+               mark = lines.find('!', mark + 1)) {
+            if (mark > 0 && lines[mark - 1] != '\n') continue;
+            out.writeBytes(lines.substr(from, mark - from));
+            out.writeBytes(" ");
+            from = mark;
+          }
+          out.writeBytes(lines.substr(from));
+        });
   } else if (language.plain) {
     // This run wrote the working copy: each of its lines ends with CR LF and none holds a NUL, a
     // CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time.
     if (!callers.first.empty()) out.writeTextLine(callers.first);
     if (!callers.second.empty()) out.writeTextLine(callers.second);
-    for (auto chunk = callers.rest.readChunk(); !chunk.empty(); chunk = callers.rest.readChunk()) {
-      out.writeBytes(chunk);
-    }
+    out.copyRestOf(callers.rest);
+  } else if (language.keepsOutsideBytes) {
+    // The @-codes: each line as it is after the callers' colour.
+    std::string lead = language.colour(layout.callerAttribute);
+    forEachCallerInRuns(
+        callers,
+        [&](std::string_view caller) {
+          out.writeBytes(lead);
+          out.writeTextLine(caller);
+        },
+        [&](std::string_view lines) {
+          for (std::size_t at = 0; at < lines.size();) {
+            std::size_t end = lines.find('\n', at) + 1;
+            out.writeBytes(lead);
+            out.writeBytes(lines.substr(at, end - at));
+            at = end;
+          }
+        });
   } else {
     std::string lead = language.colour(layout.callerAttribute), line;
     forEachCaller(callers, [&](std::string_view caller) {

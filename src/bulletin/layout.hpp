@@ -75,4 +75,22 @@ void forEachCaller(CallerLines& callers, Each&& each) {
   while (!callers.rest.atEndOfFile()) each(callers.rest.nextLine());
 }
 
+// The same, the working copy's lines a buffer's run at a time where they stand whole (each with
+// its CR LF): each gets a line without its line end, runs a run of whole lines.
+template <typename Each, typename Runs>
+void forEachCallerInRuns(CallerLines& callers, Each&& each, Runs&& runs) {
+  if (!callers.first.empty()) each(std::string_view(callers.first));
+  if (!callers.second.empty()) each(std::string_view(callers.second));
+  constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+  while (!callers.rest.atEndOfFile()) {
+    std::size_t count = 0;
+    std::string_view lines = callers.rest.nextWholeLines(kAll, kAll, count);
+    if (count > 0) {
+      runs(lines);
+    } else {
+      each(callers.rest.nextLine());
+    }
+  }
+}
+
 }  // namespace vandrel

@@ -141,6 +141,47 @@ std::string_view TextReader::readChunk() {
   return chunk;
 }
 
+std::string_view TextReader::nextWholeLines(std::size_t limit, std::size_t most,
+                                            std::size_t& count) {
+  count = 0;
+  if (most == 0 || atEndOfFile() || !plain_) return {};
+  const char* start = buffer_.get() + begin_;
+  const char* stop = buffer_.get() + end_;
+  // The line ends first, then, in one pass over them all, that no line holds a CR of its own;
+  // where one does, the lines are taken again one by one up to it.
+  auto take = [&](bool eachChecked) {
+    const char* at = start;
+    count = 0;
+    while (count < most) {
+      auto* lf =
+          static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(stop - at)));
+      if (lf == nullptr || lf == at || lf[-1] != '\r') break;
+      auto length = static_cast<std::size_t>(lf - 1 - at);
+      if (length > limit) break;
+      if (eachChecked && std::memchr(at, '\r', length) != nullptr) break;
+      at = lf + 1;
+      ++count;
+    }
+    return at;
+  };
+  const char* at = take(false);
+  if (static_cast<std::size_t>(std::count(start, at, '\r')) != count) at = take(true);
+  begin_ = static_cast<std::size_t>(at - buffer_.get());
+  return std::string_view(start, static_cast<std::size_t>(at - start));
+}
+
+std::string_view TextReader::takeBuffered() {
+  std::string_view held(buffer_.get() + begin_, end_ - begin_);
+  begin_ = end_;
+  return held;
+}
+
+void TextReader::readToEnd() {
+  file_->readToEnd();
+  begin_ = end_ = 0;
+  ended_ = true;
+}
+
 TextWriter::TextWriter(std::unique_ptr<WritableFile> file) : file_(std::move(file)) {
   buffer_.reserve(kBufferSize);
 }
@@ -156,6 +197,12 @@ bool TextWriter::bufferTextLine(std::string_view text) {
   if (buffer_.size() + text.size() + 2 > kBufferSize) return false;
   buffer_.append(text);
   buffer_.append("\r\n");
+  return true;
+}
+
+bool TextWriter::bufferBytes(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kBufferSize) return false;
+  buffer_.append(bytes);
   return true;
 }
 
@@ -179,6 +226,19 @@ void TextWriter::flushBuffer() {
     ~Clear() { buffer.clear(); }
   } clear{buffer_};
   file_->write(buffer_);
+}
+
+void TextWriter::copyRestOf(TextReader& reader) {
+  if (reader.atEndOfFile()) return;
+  writeBytes(reader.takeBuffered());
+  flushBuffer();
+  if (file_->copyRestOf(reader.file())) {
+    reader.readToEnd();
+    return;
+  }
+  for (auto chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
+    writeBytes(chunk);
+  }
 }
 
 void TextWriter::flush() {

@@ -27,9 +27,20 @@ class TextReader {
   // The same, kept to its first limit bytes: the rest of a longer line is read past and cut is
   // set, so that no line takes more memory than that.
   std::string_view nextLine(std::size_t limit, bool& cut);
+  // As many whole lines as the buffer holds from here, at most most of them, each ending in CR LF
+  // and none longer than limit nor holding a CR of its own, as one view with their line ends, and
+  // how many; empty where the next line is not such a line. The view stays valid until the next
+  // read.
+  std::string_view nextWholeLines(std::size_t limit, std::size_t most, std::size_t& count);
   // The remaining bytes up to the physical end or the first Ctrl-Z, a buffer at a time; returns
   // an empty view at the end.
   std::string_view readChunk();
+  // What the buffer holds of the file that has not been read, taken; then the file itself, for a
+  // copy of the rest.
+  std::string_view takeBuffered();
+  ReadableFile& file() { return *file_; }
+  // The rest of the file has been copied otherwise: it is read to its end.
+  void readToEnd();
 
  private:
   // Refills the buffer when it is used up; false at the end of the file.
@@ -60,7 +71,13 @@ class TextWriter {
   // Puts the line in the buffer when it fits there without writing anything; false when the
   // buffer would have to be written first.
   bool bufferTextLine(std::string_view text);
+  // The same for bytes as they stand.
+  bool bufferBytes(std::string_view bytes);
   void writeBytes(std::string_view bytes);
+  // Writes the rest of the reader's file as it stands, by the system's own copy where the files
+  // allow it, else a buffer at a time.
+  // REQUIRES: the rest holds no Ctrl-Z, which would end it for a reader.
+  void copyRestOf(TextReader& reader);
   // Writes what is buffered.
   void flush();
   // Writes what is buffered and makes it durable on the disk.

@@ -165,12 +165,14 @@ TEST(ReadDropFile, NodeGivesTheNodeWhereTheFileHasNone) {
 
 TEST(FindDropFile, DoorSysFirstThenTheOthersInTheirOrder) {
   testing::TempFolder folder;
-  auto fileSystem = makeRealFileSystem();
-  EXPECT_FALSE(findDropFile(*fileSystem));
+  EXPECT_FALSE(findDropFile(*makeRealFileSystem()));
+  // Each a run of its own: a run lists its folder once.
   for (const char* name :
        {"callinfo.bbs", "SFDOORS.DAT", "DORINFO2.DEF", "chain.txt", "door32.sys", "Door.Sys"}) {
     testing::writeFile(folder.file(name), "x\r\n");
-    EXPECT_EQ(findDropFile(*fileSystem)->name, std::string(name) == "Door.Sys" ? "DOOR.SYS" : name);
+    std::optional<DropFile> found = findDropFile(*makeRealFileSystem());
+    ASSERT_TRUE(found) << name;
+    EXPECT_EQ(found->name, std::string(name) == "Door.Sys" ? "DOOR.SYS" : name);
   }
   testing::writeFile(folder.file("DORINFO.DEF"), "x\r\n");
   EXPECT_EQ(formatOf("DORINFO.DEF"), nullptr) << "a DORINFO without its node's character";

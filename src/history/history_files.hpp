@@ -26,6 +26,16 @@ TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, 
 // negative or not whole sets no limit. The view stays valid until the history is read again.
 std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines);
 
+// The same, as many entries at once as the history's buffer holds in a row as they are carried
+// (whole lines, each with its CR LF, none cut), or, where the next is not such a line, that one
+// entry alone without its line end.
+struct OlderEntries {
+  std::string_view text;
+  std::size_t count;
+  bool withLineEnds;
+};
+std::optional<OlderEntries> nextOlderEntries(TextReader& history, float numKeep, double& lines);
+
 // What the working copy holds, read from its start through the run's own open file, never through
 // its name.
 TextReader reopenWorkingCopy(TextWriter& copy);

@@ -75,6 +75,7 @@ PositionalReader::~PositionalReader() {
 }
 
 std::size_t PositionalReader::read(char* buffer, std::size_t size) {
+  if (ended_) return 0;
   StaleRetries stale;
   for (;;) {
     ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(at_));
@@ -88,6 +89,26 @@ std::size_t PositionalReader::read(char* buffer, std::size_t size) {
 
 std::optional<FileIdentity> PositionalReader::identity() const {
   return identityOfOpenFile(fd_);
+}
+
+std::optional<std::uint64_t> copyByKernel(KernelSource source, int fd, std::uint64_t written,
+                                          const std::string& path) {
+  auto from = static_cast<off_t>(source.offset), to = static_cast<off_t>(written);
+  std::uint64_t copied = 0;
+  for (;;) {
+    ssize_t n = ::copy_file_range(source.descriptor, &from, fd, &to, std::size_t{1} << 30, 0);
+    if (n > 0) {
+      copied += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return copied;
+    if (errno == EINTR) continue;
+    // Between two file systems, or where the system has no such copy: the program copies.
+    bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                       errno == EINVAL || errno == EBADF || errno == ETXTBSY;
+    if (unsupported && copied == 0) return std::nullopt;
+    failWithErrno(errno, kWriting, path);
+  }
 }
 
 std::unique_ptr<ReadableFile> readBack(int fd, const std::string& path) {
@@ -145,13 +166,14 @@ int openAt(const Place& place, int flags, std::string_view doing, FailureNumber 
     }
     if (error != ENOENT || !(flags & O_CREAT)) failWithErrno(error, doing, place.path(), missing);
     // A file not there yet is made in its folder, which a link of another user's asks him to own.
-    struct stat folder {};
     if (place.owner) {
-      if (::fstat(dir, &folder) != 0) failWithErrno(errno, doing, place.path());
-      requireOwner(place, folder.st_uid, doing);
+      const struct stat* folder = place.folder->status();
+      if (folder == nullptr) failWithErrno(errno, doing, place.path());
+      requireOwner(place, folder->st_uid, doing);
     }
     fd = ::openat(dir, name, base | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
+      place.folder->noteMade(name);
       checkOpened(fd, place, doing);
       takeFolderOwnership(fd, *place.folder);
       mode_t mode = newFileMode(*place.folder);
@@ -184,16 +206,13 @@ mode_t newFileMode(const Folder& folder) {
     return now;
   }();
   mode_t mode = 0666 & ~mask;
-  struct stat info;
-  if (::fstat(folder.fd, &info) == 0 && (info.st_mode & S_ISGID) && (info.st_mode & S_IWGRP)) {
-    mode |= 0060;
-  }
+  const struct stat* info = folder.status();
+  if (info != nullptr && (info->st_mode & S_ISGID) && (info->st_mode & S_IWGRP)) mode |= 0060;
   return mode;
 }
 
 void takeFolderOwnership(int fd, const Folder& folder) {
-  struct stat info;
-  if (::fstat(folder.fd, &info) == 0) giveOwnership(fd, info.st_uid, info.st_gid);
+  if (const struct stat* info = folder.status()) giveOwnership(fd, info->st_uid, info->st_gid);
 }
 
 void writeAll(int fd, std::string_view bytes, const std::string& path) {

@@ -200,6 +200,7 @@ class PosixFileSystem : public FileSystem {
     if (::unlinkat(place.folder->fd, place.name.c_str(), 0) != 0) {
       failWithErrno(errno, kRemoving, place.path());
     }
+    place.folder->noteGone(place.name);
   }
 
   bool fileExists(const std::string& name) override {
@@ -224,22 +225,14 @@ class PosixFileSystem : public FileSystem {
     } catch (const Failure&) {
       return names;  // no such folder holds no files
     }
-    int fd = ::openat(folder->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      ::close(fd);
-      return names;
-    }
-    while (dirent* entry = ::readdir(dir)) {
-      bool file = entry->d_type == DT_REG;
-      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    for (const FolderEntry& entry : folder->entries()) {
+      bool file = entry.type == DT_REG;
+      if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
         struct stat info;
-        file = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        file = ::fstatat(folder->fd, entry.name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
       }
-      if (file) names.emplace_back(entry->d_name);
+      if (file) names.push_back(entry.name);
     }
-    ::closedir(dir);
     return names;
   }
 
@@ -283,9 +276,9 @@ class PosixFileSystem : public FileSystem {
     if (nameProblem(name)) return std::nullopt;
     try {
       Place place = walker_.placeOf(name, true, kReading);
-      struct stat folder;
-      if (::fstat(place.folder->fd, &folder) != 0) return std::nullopt;
-      return std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "/" +
+      const struct stat* folder = place.folder->status();
+      if (folder == nullptr) return std::nullopt;
+      return std::to_string(folder->st_dev) + ":" + std::to_string(folder->st_ino) + "/" +
              upperAscii(place.name);
     } catch (const Failure&) {
       return std::nullopt;  // a loop of links, a folder not there: no file's place

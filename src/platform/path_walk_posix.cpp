@@ -57,19 +57,12 @@ std::string below(const std::string& folder, const std::string& part) {
 // The folder's entry whose name equals part but for the case of ASCII letters: the smallest such
 // name, or part itself when none does. The exact spelling has been tried already.
 std::string entryInAnyCase(const Folder& folder, const std::string& part) {
-  int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return part;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return part;
-  }
   std::string best;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (sameIgnoringAsciiCase(name, part) && (best.empty() || name < best)) best = name;
+  for (const FolderEntry& entry : folder.entries()) {
+    if (sameIgnoringAsciiCase(entry.name, part) && (best.empty() || entry.name < best)) {
+      best = entry.name;
+    }
   }
-  ::closedir(dir);
   return best.empty() ? part : best;
 }
 
@@ -140,9 +133,9 @@ FolderRef walkFolders(FolderRef start, std::deque<Step> steps, Walk& walk) {
     Step step = std::move(steps.front());
     steps.pop_front();
     if (step.owner) {
-      struct stat folder {};
-      if (::fstat(at->fd, &folder) != 0) walk.failWith(errno);
-      if (folder.st_uid != *step.owner) walk.refuse(kForeignLink);
+      const struct stat* folder = at->status();
+      if (folder == nullptr) walk.failWith(errno);
+      if (folder->st_uid != *step.owner) walk.refuse(kForeignLink);
       continue;
     }
     const std::string& part = step.part;
@@ -254,6 +247,46 @@ FolderRef openFolder(const char* path, std::string text) {
 
 Folder::~Folder() {
   if (fd >= 0) ::close(fd);
+}
+
+const struct stat* Folder::status() const {
+  if (!statusTried_) {
+    statusTried_ = true;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) status_ = info;
+  }
+  return status_ ? &*status_ : nullptr;
+}
+
+const std::vector<FolderEntry>& Folder::entries() const {
+  if (entries_) return *entries_;
+  entries_.emplace();
+  int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return *entries_;
+  DIR* dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    ::close(listed);
+    return *entries_;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries_->push_back({std::string(name), entry->d_type});
+  }
+  ::closedir(dir);
+  return *entries_;
+}
+
+void Folder::noteMade(const std::string& name) const {
+  if (!entries_) return;  // a listing made later sees it
+  for (const FolderEntry& entry : *entries_) {
+    if (entry.name == name) return;
+  }
+  entries_->push_back({name, DT_REG});
+}
+
+void Folder::noteGone(const std::string& name) const {
+  if (!entries_) return;
+  std::erase_if(*entries_, [&](const FolderEntry& entry) { return entry.name == name; });
 }
 
 std::string Place::path() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "failure/failure.hpp"
 
@@ -24,7 +25,14 @@
 // make a file of root's or of another user's. As root, no link below /proc is followed.
 namespace vandrel {
 
-// A folder held open for as long as anything found in it needs it.
+// An entry of a folder: its name and its type as the listing gives it (DT_REG, DT_LNK, ...).
+struct FolderEntry {
+  std::string name;
+  unsigned char type;
+};
+
+// A folder held open for as long as anything found in it needs it. What the run learns of it,
+// its status and its entries, is learnt once, from its descriptor, and kept for the run.
 struct Folder {
   int fd = -1;       // opened with O_PATH
   std::string path;  // as the names led to it, for what the run says of it
@@ -32,6 +40,19 @@ struct Folder {
   ~Folder();
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
+
+  // The folder's status (owner, mode, device), or nothing where it cannot be had.
+  const struct stat* status() const;
+  // Its entries, listed once and kept up to date with what the run itself makes, renames and
+  // removes there (noteMade, noteGone); none where it cannot be listed.
+  const std::vector<FolderEntry>& entries() const;
+  void noteMade(const std::string& name) const;
+  void noteGone(const std::string& name) const;
+
+ private:
+  mutable std::optional<struct stat> status_;
+  mutable bool statusTried_ = false;
+  mutable std::optional<std::vector<FolderEntry>> entries_;
 };
 using FolderRef = std::shared_ptr<const Folder>;
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "failure/failure.hpp"
 #include "files/file_system.hpp"
@@ -74,28 +75,26 @@ bool hasLivingWriter(int fd) {
 // no living writer holds that have not changed for an hour. A writer on a machine whose clock is
 // wrong keeps its file by its lock; the hour is for file systems that keep no locks.
 void removeAbandonedScratchFiles(const Folder& folder, const std::string& name) {
-  int fd = ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
   std::string base = scratchBaseOf(name);
   std::time_t anHourAgo = std::time(nullptr) - 3600;
-  while (dirent* entry = ::readdir(dir)) {
-    if (!isScratchNameOf(std::string_view(entry->d_name), std::string_view(base))) continue;
-    int scratch = ::openat(::dirfd(dir), entry->d_name,
+  // The folder as the run first listed it: a scratch file made since is a living run's.
+  std::vector<std::string> abandoned;
+  for (const FolderEntry& entry : folder.entries()) {
+    if (isScratchNameOf(std::string_view(entry.name), std::string_view(base))) {
+      abandoned.push_back(entry.name);
+    }
+  }
+  for (const std::string& scratchName : abandoned) {
+    int scratch = ::openat(folder.fd, scratchName.c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (scratch < 0) continue;  // one that cannot be looked at is left alone
     struct stat info;
     if (::fstat(scratch, &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime < anHourAgo &&
-        !hasLivingWriter(scratch)) {
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        !hasLivingWriter(scratch) && ::unlinkat(folder.fd, scratchName.c_str(), 0) == 0) {
+      folder.noteGone(scratchName);
     }
     ::close(scratch);
   }
-  ::closedir(dir);
 }
 
 // A file system that keeps no modes (FAT, some shares) refuses to set one; nothing is lost there.
@@ -131,7 +130,7 @@ class ScratchReplacement : public FileReplacement {
         noted_(noteScratchFile(folder_->fd, scratch_)) {}
   ~ScratchReplacement() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!done_) ::unlinkat(folder_->fd, scratch_.c_str(), 0);
+    if (!done_ && ::unlinkat(folder_->fd, scratch_.c_str(), 0) == 0) folder_->noteGone(scratch_);
     forgetScratchFile(noted_);
   }
 
@@ -144,6 +143,23 @@ class ScratchReplacement : public FileReplacement {
     }
     written_ += bytes.size();
     writeBack_.after(fd_, written_);
+  }
+
+  bool copyRestOf(ReadableFile& source) override {
+    std::optional<KernelSource> from = source.kernelSource();
+    if (!from) return false;
+    std::optional<std::uint64_t> copied;
+    try {
+      copied = copyByKernel(*from, fd_, written_, path_);
+    } catch (const Failure& failure) {
+      lost_ = failure;
+      throw;
+    }
+    if (!copied) return false;
+    written_ += *copied;
+    writeBack_.after(fd_, written_);
+    source.readToEnd();
+    return true;
   }
 
   void restart() override {
@@ -173,6 +189,8 @@ class ScratchReplacement : public FileReplacement {
     if (::renameat(folder_->fd, scratch_.c_str(), folder_->fd, target_.c_str()) != 0) {
       failWithErrno(errno, kWriting, path_);
     }
+    folder_->noteGone(scratch_);
+    folder_->noteMade(target_);
     flushes_.note(folder_);
     done_ = true;  // in its place: nothing is left to remove
     forgetScratchFile(noted_);
@@ -283,9 +301,9 @@ std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace in
     }
     old = info;
   } else if (place.owner) {
-    struct stat info {};
-    if (::fstat(folder.fd, &info) != 0) failWithErrno(errno, kWriting, place.path());
-    requireOwner(place, info.st_uid, kWriting);
+    const struct stat* info = folder.status();
+    if (info == nullptr) failWithErrno(errno, kWriting, place.path());
+    requireOwner(place, info->st_uid, kWriting);
   }
   removeAbandonedScratchFiles(folder, place.name);
   for (int attempt = 0;; ++attempt) {
@@ -293,6 +311,7 @@ std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace in
     int fd = ::openat(folder.fd, scratch.c_str(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0) {
+      folder.noteMade(scratch);
       holdWhileWriting(fd);
       return std::make_unique<ScratchReplacement>(fd, place.folder, scratch, place, old, flushes);
     }

@@ -18,28 +18,33 @@ Next copyPreviousHistory(Run& run, History& history) {
   for (;;) {
     // The entries fill the working copy's buffer as they are read; writing the buffer out is a
     // step of its own, once a buffer.
-    std::string_view left;  // an entry the full buffer had no room for
-    bool more = false;
+    std::optional<OlderEntries> left;  // entries the full buffer had no room for
     Next filled = runStep(
         run, TrapZone::HistoryMissing,
         [&] {
-          while (std::optional<std::string_view> entry =
-                     nextOlderEntry(previous, run.config.numKeep, lines)) {
-            if (!copy.bufferTextLine(*entry)) {
-              left = *entry;
-              more = true;
+          while (std::optional<OlderEntries> entries =
+                     nextOlderEntries(previous, run.config.numKeep, lines)) {
+            bool taken = entries->withLineEnds ? copy.bufferBytes(entries->text)
+                                               : copy.bufferTextLine(entries->text);
+            if (!taken) {
+              left = entries;
               return;
             }
-            ++history.listed;
+            history.listed += entries->count;
           }
         },
         subject);
     if (filled != Next::GoOn) return filled == Next::Stop ? Next::Stop : Next::GoOn;
-    if (!more) return Next::GoOn;
-    if (runStep(run, TrapZone::Logged, [&] { copy.writeTextLine(left); }) == Next::Stop) {
-      return Next::Stop;
-    }
-    ++history.listed;
+    if (!left) return Next::GoOn;
+    auto write = [&] {
+      if (left->withLineEnds) {
+        copy.writeBytes(left->text);
+      } else {
+        copy.writeTextLine(left->text);
+      }
+    };
+    if (runStep(run, TrapZone::Logged, write) == Next::Stop) return Next::Stop;
+    history.listed += left->count;
   }
 }
 
