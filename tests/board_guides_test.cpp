@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/switches.hpp"
+#include "support/sweeps.hpp"
 #include "support/test_support.hpp"
 
 namespace vandrel {
@@ -24,16 +25,6 @@ namespace fs = std::filesystem;
 const std::string kSource = VANDREL_SOURCE_DIR;
 const std::string kGuides = kSource + "/examples/boards";
 const std::string kDropFiles = kSource + "/tests/fixtures/dropfiles";
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
@@ -63,7 +54,7 @@ struct Block {
 };
 
 std::vector<Block> blocksOf(const std::string& markdown) {
-  std::vector<std::string> lines = linesOf(markdown);
+  std::vector<std::string> lines = testing::linesOf(markdown);
   std::vector<Block> blocks;
   std::string caption;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -110,7 +101,7 @@ std::string guideFile(const std::string& name) {
 
 // The place a script's header gives it: "# /wwiv/vandrel-door TEMP: ..." is /wwiv/vandrel-door.
 std::string placeOfScript(const std::string& text) {
-  std::vector<std::string> lines = linesOf(text);
+  std::vector<std::string> lines = testing::linesOf(text);
   if (lines.size() < 2 || lines[1].rfind("# /", 0) != 0) return "";
   std::size_t end = lines[1].find_first_of(" :", 2);
   return lines[1].substr(2, end - 2);
@@ -133,7 +124,7 @@ const Board kBoards[] = {
 // The OUTFILE= lines of a configuration, above its first blank line.
 std::vector<std::string> outFiles(const std::string& configuration) {
   std::vector<std::string> lines;
-  for (const std::string& line : linesOf(configuration)) {
+  for (const std::string& line : testing::linesOf(configuration)) {
     if (line.empty()) break;
     if (line.rfind("OUTFILE=", 0) == 0) lines.push_back(line.substr(8));
   }
@@ -141,7 +132,7 @@ std::vector<std::string> outFiles(const std::string& configuration) {
 }
 
 std::string settingOf(const std::string& configuration, const std::string& key) {
-  for (const std::string& line : linesOf(configuration)) {
+  for (const std::string& line : testing::linesOf(configuration)) {
     if (line.rfind(key, 0) == 0) return line.substr(key.size());
   }
   return "";
@@ -383,7 +374,8 @@ TEST(BoardGuides, EachScriptStartedAsItsBoardStartsItRecordsTheCaller) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(testing::contains(run.output, "All done!")) << run.output;
 
-    std::vector<std::string> history = linesOf(testing::readFile(histories + "/KELVORIN.1"));
+    std::vector<std::string> history =
+        testing::linesOf(testing::readFile(histories + "/KELVORIN.1"));
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.front().rfind(route.caller, 0), 0u) << history.front();
     for (const std::string& bulletin : bulletins) {
@@ -421,7 +413,8 @@ TEST(BoardGuides, TheDosBoardsBatchFileRecordsTheCallerUnderWindows) {
   // Wine's own status is left aside: the files tell.
   testing::runCommand(root, {"wine", "cmd", "/c", windowsRoot + "\\NODE1.BAT"}, "x", "",
                       {"WINEDEBUG=-all"});
-  std::vector<std::string> history = linesOf(testing::readFile(root + "/HISTORY/KELVORIN.1"));
+  std::vector<std::string> history =
+      testing::linesOf(testing::readFile(root + "/HISTORY/KELVORIN.1"));
   ASSERT_FALSE(history.empty());
   EXPECT_EQ(history.front().rfind("John Stephenson", 0), 0u) << history.front();
   std::string coded = testing::readFile(root + "/TEXT/LASTCALL.TXT");

@@ -35,15 +35,9 @@ constexpr Output kOutputs[] = {
     {.language = Language::Json, .write = writeFeed},
 };
 
-constexpr bool inTheLanguagesOrder() {
-  for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
-    if (static_cast<std::size_t>(kOutputs[i].language) != i) return false;
-  }
-  return true;
-}
 static_assert(std::size(kOutputs) == static_cast<std::size_t>(Language::Count),
               "one output for each language");
-static_assert(inTheLanguagesOrder(), "the outputs in the languages' order");
+static_assert(inKeyOrder(kOutputs, &Output::language), "the outputs in the languages' order");
 
 const Output& outputOf(Language language) {
   return kOutputs[static_cast<std::size_t>(language)];

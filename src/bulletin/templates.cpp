@@ -11,15 +11,9 @@ namespace vandrel {
 
 namespace {
 
-constexpr bool inTheFieldsOrder() {
-  for (std::size_t i = 0; i < std::size(kFields); ++i) {
-    if (static_cast<std::size_t>(kFields[i].field) != i) return false;
-  }
-  return true;
-}
 static_assert(std::size(kFields) == static_cast<std::size_t>(Field::Count),
               "one row for each field");
-static_assert(inTheFieldsOrder(), "the rows in the fields' order");
+static_assert(inKeyOrder(kFields, &FieldRow::field), "the rows in the fields' order");
 
 constexpr std::string_view kOpen = "{{", kClose = "}}";
 constexpr std::size_t kScreenColumns = 80;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/text.hpp"
+
 // Every text the status screen shows, with its place and colour, in one table.
 namespace vandrel {
 
@@ -147,15 +149,9 @@ inline constexpr ScreenText kScreenTexts[] = {
     {.shown = Shown::FatalEnd, .text = "; run ended."},
 };
 
-constexpr bool inTheTextsOrder() {
-  for (std::size_t i = 0; i < std::size(kScreenTexts); ++i) {
-    if (static_cast<std::size_t>(kScreenTexts[i].shown) != i) return false;
-  }
-  return true;
-}
 static_assert(std::size(kScreenTexts) == static_cast<std::size_t>(Shown::Count),
               "one row for each text");
-static_assert(inTheTextsOrder(), "the rows in the texts' order");
+static_assert(inKeyOrder(kScreenTexts, &ScreenText::shown), "the rows in the texts' order");
 
 constexpr const ScreenText& screenText(Shown shown) {
   return kScreenTexts[static_cast<std::size_t>(shown)];

@@ -30,6 +30,16 @@ inline bool isControlByte(char c) {
   return byte < 0x20 || byte == 0x7F;
 }
 
+// Whether each row of a table keyed by an enum stands at its key's place: row i has the key i.
+template <typename Table, typename Row, typename Key>
+constexpr bool inKeyOrder(const Table& table, Key Row::*key) {
+  std::size_t i = 0;
+  for (const Row& row : table) {
+    if (static_cast<std::size_t>(row.*key) != i++) return false;
+  }
+  return true;
+}
+
 // The word of each row of a table as a list: between them between, before the last one last
 // ("a, b or c" for ", " and " or ", "a|b|c" for "|" twice).
 template <typename Table, typename Word>
