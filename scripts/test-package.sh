@@ -19,6 +19,7 @@ test -f "$scratch/usr/share/doc/vandrel/examples/VANDREL.CFG"
 test -f "$scratch/usr/share/doc/vandrel/README.md"
 test -f "$scratch/usr/share/doc/vandrel/docs/demo-page.png"  # the README's picture
 test -x "$scratch/usr/share/doc/vandrel/examples/boards/wwiv/vandrel-logoff"  # a guide's script
+test -f "$scratch/usr/share/doc/vandrel/examples/templates/lastcall.ans"  # a template
 scripts/check-man-page.sh "$scratch/usr/share/man/man1/vandrel.1.gz"
 # Debian's own check of the package: no error and no warning.
 if command -v lintian >/dev/null; then
@@ -48,4 +49,4 @@ if again=$(make --no-print-directory uninstall DESTDIR="$staged" PREFIX=/usr 2>&
   echo "make uninstall found nothing and succeeded: $again"; exit 1
 fi
 echo "$again" | grep -q "nothing of vandrel is installed" || { echo "make uninstall said: $again"; exit 1; }
-echo "package $deb is lintian-clean and installs /usr/bin/vandrel, vandrel(1), the example and the board guides' files; make uninstall removes what make install put in place: 1 passed, 0 failed"
+echo "package $deb is lintian-clean and installs /usr/bin/vandrel, vandrel(1), the example, the board guides' files and the templates; make uninstall removes what make install put in place: 1 passed, 0 failed"
