@@ -22,9 +22,19 @@ using testing::crlf;
 using testing::readFile;
 using testing::writeFile;
 
+// The end of each probe: the page's title, and what was found written where the test reads it.
+const char* const kReport = R"(  out.push('title=' + encodeURIComponent(d.title));
+  const result = document.createElement('pre');
+  result.id = 'result';
+  result.textContent = out.join('\n');
+  document.body.appendChild(result);
+});
+</script></body></html>
+)";
+
 // The page in three frames: one to read, and a phone's and a desktop's window, whose widths the
 // page must keep to.
-const char* const kProbe = R"(<!DOCTYPE html><html><body style="margin:0">
+const std::string kProbe = R"(<!DOCTYPE html><html><body style="margin:0">
 <iframe id="f" src="index.html"></iframe>
 <iframe id="phone" src="index.html" style="border:0;width:400px;height:800px"></iframe>
 <iframe id="desktop" src="index.html" style="border:0;width:1000px;height:700px"></iframe>
@@ -47,14 +57,7 @@ window.addEventListener('load', () => {
     out.push(name + '=' + style.color + '/' + style.backgroundColor);
   }
   out.push('elements=' + [...new Set([...d.querySelectorAll('*')].map(e => e.tagName))].join(','));
-  out.push('title=' + encodeURIComponent(d.title));
-  const result = document.createElement('pre');
-  result.id = 'result';
-  result.textContent = out.join('\n');
-  document.body.appendChild(result);
-});
-</script></body></html>
-)";
+)" + std::string(kReport);
 
 std::string browser() {
   for (const char* name : {"chromium", "chromium-browser"}) {
@@ -79,7 +82,7 @@ std::string decodeUri(const std::string& text) {
 }
 
 // The page drawn from examples/templates/lastcall.html: its rows, its stripes and its elements.
-const char* const kTemplateProbe = R"(<!DOCTYPE html><html><body>
+const std::string kTemplateProbe = R"(<!DOCTYPE html><html><body>
 <iframe id="f" src="index.html"></iframe>
 <script>
 window.addEventListener('load', () => {
@@ -92,17 +95,11 @@ window.addEventListener('load', () => {
   out.push('elements=' + [...new Set([...d.querySelectorAll('*')].map(e => e.tagName))].join(','));
   out.push('policy=' + encodeURIComponent(
       [...d.querySelectorAll('head meta[http-equiv]')].map(m => m.content).join(';')));
-  out.push('title=' + encodeURIComponent(d.title));
-  const result = document.createElement('pre');
-  result.id = 'result';
-  result.textContent = out.join('\n');
-  document.body.appendChild(result);
-});
-</script></body></html>
-)";
+)" + std::string(kReport);
 
 // What the probe found, by name.
-std::map<std::string, std::string> probe(const std::string& folder, const char* page = kProbe) {
+std::map<std::string, std::string> probe(const std::string& folder,
+                                         const std::string& page = kProbe) {
   writeFile(folder + "/probe.html", page);
   auto result = testing::runCommand(
       folder, {"timeout", "120", browser(), "--headless", "--no-sandbox", "--disable-gpu",
