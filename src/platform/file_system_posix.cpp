@@ -205,16 +205,8 @@ class PosixFileSystem : public FileSystem {
 
   bool fileExists(const std::string& name) override {
     if (auto problem = nameProblem(name)) fail(*problem);
-    try {
-      Place place = walker_.placeOf(name, true, kReading);
-      if (!place.exists) return false;
-      if (!place.systemFollows) return !S_ISDIR(place.info.st_mode);
-      struct stat info;
-      return ::fstatat(place.folder->fd, place.name.c_str(), &info, 0) == 0 &&
-             !S_ISDIR(info.st_mode);
-    } catch (const Failure&) {
-      return false;  // a folder on the way is not there
-    }
+    std::optional<struct stat> found = whatIsAt(name);
+    return found && !S_ISDIR(found->st_mode);
   }
 
   std::vector<std::string> filesIn(const std::string& folderName) override {
@@ -228,8 +220,9 @@ class PosixFileSystem : public FileSystem {
     for (const FolderEntry& entry : folder->entries()) {
       bool file = entry.type == DT_REG;
       if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-        struct stat info;
-        file = ::fstatat(folder->fd, entry.name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode);
+        // A link as every name is followed: a run as root lists none it would not open.
+        std::optional<struct stat> found = whatIsAt(inFolder(folderName, entry.name));
+        file = found && S_ISREG(found->st_mode);
       }
       if (file) names.push_back(entry.name);
     }
@@ -308,6 +301,21 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // What a name leads to, its links followed as every name's are; nothing where it leads nowhere
+  // (a folder on the way not there, a loop of links, as root a link it does not follow).
+  std::optional<struct stat> whatIsAt(const std::string& name) {
+    try {
+      Place place = walker_.placeOf(name, true, kReading);
+      if (!place.exists) return std::nullopt;
+      if (!place.systemFollows) return place.info;
+      struct stat info;  // a link of /proc, which only the system can follow
+      if (::fstatat(place.folder->fd, place.name.c_str(), &info, 0) != 0) return std::nullopt;
+      return info;
+    } catch (const Failure&) {
+      return std::nullopt;
+    }
+  }
+
   PathWalker walker_;
   FolderFlushes flushes_;
 };
