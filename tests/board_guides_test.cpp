@@ -26,13 +26,6 @@ const std::string kSource = VANDREL_SOURCE_DIR;
 const std::string kGuides = kSource + "/examples/boards";
 const std::string kDropFiles = kSource + "/tests/fixtures/dropfiles";
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 // The README's board guides: the section "Your board" up to the next section.
 std::string guidesOfReadme() {
   std::string readme = testing::readFile(kSource + "/README.md");
@@ -151,7 +144,7 @@ TEST(BoardGuides, TheReadmeShowsEveryFileOfTheGuidesAsItIs) {
                                << block.text;
     if (name.empty()) continue;
     ASSERT_TRUE(testing::pathExists(kGuides + "/" + name)) << name;
-    EXPECT_EQ(block.text, replaced(guideFile(name), "\r\n", "\n")) << name;
+    EXPECT_EQ(block.text, testing::replaced(guideFile(name), "\r\n", "\n")) << name;
     shown.insert(name);
   }
   for (const std::string& file : guideFiles()) {
@@ -313,7 +306,9 @@ TEST(BoardGuides, EachScriptStartedAsItsBoardStartsItRecordsTheCaller) {
     testing::TempFolder folder;
     const std::string root = folder.file("board");
     auto below = [&](const std::string& name) { return name.empty() ? root : root + "/" + name; };
-    auto onBoard = [&](const std::string& text) { return replaced(text, route.root, root); };
+    auto onBoard = [&](const std::string& text) {
+      return testing::replaced(text, route.root, root);
+    };
     std::string board = route.board;
 
     // The board's folders, the script and the configuration where the guide puts them, and the
@@ -354,7 +349,7 @@ TEST(BoardGuides, EachScriptStartedAsItsBoardStartsItRecordsTheCaller) {
     std::string drop = temp + "/" + route.dropFiles.front().second;
     auto given = [&](std::vector<std::string> words) {
       for (std::string& word : words)
-        word = replaced(replaced(word, "{temp}", temp), "{drop}", drop);
+        word = testing::replaced(testing::replaced(word, "{temp}", temp), "{drop}", drop);
       return words;
     };
 
@@ -399,7 +394,9 @@ TEST(BoardGuides, TheDosBoardsBatchFileRecordsTheCallerUnderWindows) {
   testing::TempFolder folder;
   const std::string root = folder.path();
   const std::string windowsRoot = testing::shownPath(root);
-  auto onBoard = [&](const std::string& text) { return replaced(text, "C:\\BBS", windowsRoot); };
+  auto onBoard = [&](const std::string& text) {
+    return testing::replaced(text, "C:\\BBS", windowsRoot);
+  };
   for (const char* made : {"DOORS", "NODE1", "HISTORY", "TEXT"})
     fs::create_directory(root + "/" + made);
   fs::copy_file(program, root + "/DOORS/vandrel.exe");

@@ -316,11 +316,10 @@ TEST_F(CommandLine, CheckFindsNothingWrongInTheConfigurationsThatComeWithVandrel
     expectNoFindings(vandrel({"--check"}));
   }
   // The package's example, with the board's folders below this one.
-  std::string config = testing::readFile(VANDREL_SOURCE_DIR "/examples/board/VANDREL.CFG");
+  std::string config =
+      testing::replaced(testing::readFile(VANDREL_SOURCE_DIR "/examples/board/VANDREL.CFG"),
+                        "/srv/bbs", folder.path());
   for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
-  for (std::size_t at; (at = config.find("/srv/bbs")) != std::string::npos;) {
-    config.replace(at, 8, folder.path());
-  }
   for (const char* made : {"history", "text", "www"}) fs::create_directory(folder.file(made));
   writeFile(folder.file("VANDREL.CFG"), config);
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));

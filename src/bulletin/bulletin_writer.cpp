@@ -74,7 +74,11 @@ void writeLine(TextWriter& out, const LaidLine& line, const TextLanguage& langua
 }  // namespace
 
 const TextLanguage* textLanguageOf(const OutputFileEntry& entry) {
-  return entry.language ? outputOf(*entry.language).text : &kPlainText;
+  return entry.language ? textLanguageOf(*entry.language) : &kPlainText;
+}
+
+const TextLanguage* textLanguageOf(Language language) {
+  return outputOf(language).text;
 }
 
 bool getsRipScene(const OutputFileEntry& entry) {

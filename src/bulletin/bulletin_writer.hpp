@@ -26,6 +26,8 @@ struct BulletinInput {
 // The text language of the entry's bulletin: plain text, or the colour language of its switches;
 // nothing for a web page or a feed.
 const TextLanguage* textLanguageOf(const OutputFileEntry& entry);
+// The text language a colour language spells; nothing for a web page or a feed.
+const TextLanguage* textLanguageOf(Language language);
 
 // Writes the entry's bulletin in the language its switches chose, or in plain text.
 void writeBulletin(TextWriter& out, const BulletinInput& input);

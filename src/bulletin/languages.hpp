@@ -27,6 +27,8 @@ struct TextLanguage {
   bool plain = false;
   // Text from outside keeps every byte, as DOS boards expect (plain and @-codes).
   bool keepsOutsideBytes = false;
+  // What its codes are called, where it has any: "ANSI escapes".
+  std::string_view codesNamed = {};
 };
 
 // The characters that begin a code on some board: Synchronet's @-codes (@CLS@, @HANGUP@,
@@ -75,7 +77,8 @@ inline constexpr TextLanguage kAtCodes{.colour = atColour,
                                        .carry = asItIs,
                                        .shown = allOf,
                                        .codeAt = atCodeAt,
-                                       .keepsOutsideBytes = true};
+                                       .keepsOutsideBytes = true,
+                                       .codesNamed = "@-colour codes"};
 // ANSI has no pause code; the file ends with the terminal's own colours.
 inline constexpr TextLanguage kAnsi{.colour = ansiColour,
                                     .clearScreen = "\x1b[2J\x1b[H",
@@ -83,20 +86,23 @@ inline constexpr TextLanguage kAnsi{.colour = ansiColour,
                                     .endOfFile = "\x1b[0m",
                                     .carry = carryAnsi,
                                     .shown = visibleOnly,
-                                    .codeAt = ansiCodeAt};
+                                    .codeAt = ansiCodeAt,
+                                    .codesNamed = "ANSI escapes"};
 inline constexpr TextLanguage kPipe{.colour = pipeColour,
                                     .clearScreen = "|CL",
                                     .pause = "|PA",
                                     .endOfFile = "",
                                     .carry = carryPipe,
                                     .shown = visibleOnly,
-                                    .codeAt = pipeCodeAt};
+                                    .codeAt = pipeCodeAt,
+                                    .codesNamed = "pipe codes"};
 inline constexpr TextLanguage kCtrlA{.colour = ctrlAColour,
                                      .clearScreen = "\x01L",
                                      .pause = "\x01P",
                                      .endOfFile = "",
                                      .carry = carryCtrlA,
                                      .shown = visibleOnly,
-                                     .codeAt = ctrlACodeAt};
+                                     .codeAt = ctrlACodeAt,
+                                     .codesNamed = "Ctrl-A codes"};
 
 }  // namespace vandrel

@@ -108,20 +108,6 @@ std::size_t visibleWidth(const TemplateLine& line, const TextLanguage& language)
   return width;
 }
 
-struct Codes {
-  const TextLanguage* language;
-  Language of;
-  std::string_view named;
-};
-
-// The codes of each text language, to find those of another language in a template.
-const Codes kCodes[] = {
-    {&kAtCodes, Language::At, "@-colour codes"},
-    {&kAnsi, Language::Ansi, "ANSI escapes"},
-    {&kPipe, Language::Pipe, "pipe codes"},
-    {&kCtrlA, Language::CtrlA, "Ctrl-A codes"},
-};
-
 std::string switchOf(const OutputFileEntry& entry) {
   for (const OutFileSwitch& known : kOutFileSwitches) {
     if (known.language && known.language == entry.language) return std::string(known.word);
@@ -173,6 +159,12 @@ Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings) 
   return layout;
 }
 
+Template readTemplateFile(FileSystem& fileSystem, const std::string& name,
+                          std::vector<TemplateFinding>* findings) {
+  TextReader file(fileSystem.openForReading(name));
+  return readTemplate(file, findings);
+}
+
 std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputFileEntry& entry) {
   std::vector<TemplateFinding> found;
   if (layout.callers.empty()) {
@@ -212,28 +204,34 @@ std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputF
     }
   }
   // Another language's codes in the art, where they first stand: the board would show them.
-  std::vector<Language> told;
-  everyLine([&](const TemplateLine& line) {
-    for (const Codes& codes : kCodes) {
-      if (codes.of == entry.language ||
-          std::find(told.begin(), told.end(), codes.of) != told.end()) {
-        continue;
-      }
-      bool holds = false;
+  std::vector<TemplateFinding> foreign;
+  for (int index = 0; index < static_cast<int>(Language::Count); ++index) {
+    auto other = static_cast<Language>(index);
+    const TextLanguage* codes = textLanguageOf(other);
+    if (other == entry.language || codes == nullptr || codes->codesNamed.empty()) continue;
+    auto holds = [&](const TemplateLine& line) {
       for (const TemplatePiece& piece : line.pieces) {
         int attribute = kStartColour;
-        for (std::size_t at = 0; !piece.field && at < piece.text.size() && !holds; ++at) {
-          holds = codes.language->codeAt(piece.text, at, attribute) > 0;
+        for (std::size_t at = 0; !piece.field && at < piece.text.size(); ++at) {
+          if (codes->codeAt(piece.text, at, attribute) > 0) return true;
         }
       }
-      if (holds) {
-        told.push_back(codes.of);
-        found.push_back({line.number, std::string(codes.named) + " in the template of a " +
-                                          switchOf(entry) +
-                                          " bulletin: the board would show them as they stand"});
-      }
+      return false;
+    };
+    const TemplateLine* first = nullptr;
+    everyLine([&](const TemplateLine& line) {
+      if (first == nullptr && holds(line)) first = &line;
+    });
+    if (first != nullptr) {
+      foreign.push_back({first->number, std::string(codes->codesNamed) + " in the template of a " +
+                                            switchOf(entry) +
+                                            " bulletin: the board would show them as they stand"});
     }
-  });
+  }
+  std::stable_sort(
+      foreign.begin(), foreign.end(),
+      [](const TemplateFinding& a, const TemplateFinding& b) { return a.line < b.line; });
+  found.insert(found.end(), foreign.begin(), foreign.end());
   return found;
 }
 

@@ -97,6 +97,9 @@ struct TemplateFinding {
 // the template to kTemplateLineCount lines. What was cut or could not be read as a field goes to
 // findings, when given.
 Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings = nullptr);
+// The same, opened by its name.
+Template readTemplateFile(FileSystem& fileSystem, const std::string& name,
+                          std::vector<TemplateFinding>* findings = nullptr);
 
 // What is wrong with a template for the entry's bulletin: no caller's line, a caller's field
 // where no caller's line is, {{NODE}} without /NODE, a caller's line wider than 80 columns, the

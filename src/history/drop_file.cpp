@@ -66,10 +66,6 @@ std::optional<DropFile> dropFileOf(FileSystem& fileSystem, const Configuration& 
   return findDropFile(fileSystem);
 }
 
-DropFile chosenDropFile(const Configuration& config, const DropFile& found) {
-  return namedDropFile(config).value_or(found);
-}
-
 std::string dropFileText(const DropFile& dropFile) {
   if (baseNameOf(dropFile.name) == dropFile.format->name) return dropFile.name;
   return dropFile.name + " (" + shownName(*dropFile.format) + ")";

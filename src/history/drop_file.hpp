@@ -31,9 +31,6 @@ std::optional<DropFile> findDropFile(FileSystem& fileSystem);
 // The drop file of the run: the one DROPFILE= names, else the one found in the run's folder.
 std::optional<DropFile> dropFileOf(FileSystem& fileSystem, const Configuration& config);
 
-// The drop file DROPFILE= names, else the one found.
-DropFile chosenDropFile(const Configuration& config, const DropFile& found);
-
 // The drop file as the check and the help name it: its name, and its format where that differs.
 std::string dropFileText(const DropFile& dropFile);
 

@@ -18,29 +18,31 @@ TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, 
   return TextReader(fileSystem.openForReading(files.history(pair)));
 }
 
-std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines) {
-  if (lines == static_cast<double>(numKeep) || history.atEndOfFile()) return std::nullopt;
-  lines += 1;
-  bool cut = false;
-  return history.nextLine(kHistoryLineLimit, cut);
+namespace {
+
+// How many more entries the working copy takes: numKeep 0, negative or not whole sets no limit.
+std::size_t entriesLeft(float numKeep, double lines) {
+  if (numKeep <= 0 || numKeep >= 1e15F || std::floor(numKeep) != numKeep) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  double left = static_cast<double>(numKeep) - lines;
+  return left > 0 ? static_cast<std::size_t>(left) : 0;
 }
 
+}  // namespace
+
 std::optional<OlderEntries> nextOlderEntries(TextReader& history, float numKeep, double& lines) {
-  // How many more the working copy takes: numKeep 0, negative or not whole sets no limit.
-  std::size_t most = std::numeric_limits<std::size_t>::max();
-  if (numKeep > 0 && numKeep < 1e15F && std::floor(numKeep) == numKeep) {
-    if (lines >= static_cast<double>(numKeep)) return std::nullopt;
-    most = static_cast<std::size_t>(static_cast<double>(numKeep) - lines);
-  }
+  std::size_t most = entriesLeft(numKeep, lines);
+  if (most == 0 || history.atEndOfFile()) return std::nullopt;
   std::size_t count = 0;
   std::string_view whole = history.nextWholeLines(kHistoryLineLimit, most, count);
   if (count > 0) {
     lines += static_cast<double>(count);
     return OlderEntries{whole, count, true};
   }
-  std::optional<std::string_view> one = nextOlderEntry(history, numKeep, lines);
-  if (!one) return std::nullopt;
-  return OlderEntries{*one, 1, false};
+  lines += 1;
+  bool cut = false;
+  return OlderEntries{history.nextLine(kHistoryLineLimit, cut), 1, false};
 }
 
 TextReader reopenWorkingCopy(TextWriter& copy) {

@@ -21,14 +21,12 @@ TextWriter startWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, His
 // Opens the previous history file of the pair for reading; a missing one fails with 53.
 TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair);
 
-// The next entry of the previous history to carry into the working copy, which holds lines
+// The next entries of the previous history to carry into the working copy, which holds lines
 // lines so far, or nothing once it holds numKeep lines or the history is at its end; numKeep 0,
-// negative or not whole sets no limit. The view stays valid until the history is read again.
-std::optional<std::string_view> nextOlderEntry(TextReader& history, float numKeep, double& lines);
-
-// The same, as many entries at once as the history's buffer holds in a row as they are carried
-// (whole lines, each with its CR LF, none cut), or, where the next is not such a line, that one
-// entry alone without its line end.
+// negative or not whole sets no limit. As many at once as the history's buffer holds in a row as
+// they are carried (whole lines, each with its CR LF, none cut), or, where the next is not such a
+// line, that one entry alone without its line end. The view stays valid until the history is read
+// again.
 struct OlderEntries {
   std::string_view text;
   std::size_t count;

@@ -132,13 +132,6 @@ bool StaleRetries::again(int error) {
   return true;
 }
 
-std::string parentOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 int openAt(const Place& place, int flags, std::string_view doing, FailureNumber missing) {
   const int dir = place.folder->fd;
   const char* name = place.name.c_str();

@@ -20,8 +20,6 @@
 // file is opened, made, renamed and removed through the folder its place holds open.
 namespace vandrel {
 
-std::string parentOf(const std::string& path);
-
 // How the system's errors are numbered in the error log; any other is 57. A missing file
 // (ENOENT) is numbered by what was asked: 53 for a file to read, 76 for a folder on the way.
 struct ErrnoFailure {

@@ -100,10 +100,7 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
   }
   // So is the sysop's template, which names itself when it fails.
   std::optional<Template> drawn;
-  auto draw = [&] {
-    TextReader file(run.platform.fileSystem.openForReading(entry.templateFile));
-    drawn = readTemplate(file);
-  };
+  auto draw = [&] { drawn = readTemplateFile(run.platform.fileSystem, entry.templateFile); };
   if (!entry.templateFile.empty() && runStep(run, TrapZone::Logged, draw, subject) == Next::Stop) {
     return Next::Stop;
   }

@@ -137,8 +137,7 @@ std::optional<Verdict> checkTemplateOf(FileSystem& fileSystem, const OutputFileE
   std::vector<TemplateFinding> found;
   Template drawn;
   try {
-    TextReader file(fileSystem.openForReading(bulletin.templateFile));
-    drawn = readTemplate(file, &found);
+    drawn = readTemplateFile(fileSystem, bulletin.templateFile, &found);
   } catch (const Failure& failure) {
     findings.push_back(
         {bulletin.templateLine, named + " cannot be read: " + failureText(failure), true});

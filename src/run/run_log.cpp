@@ -81,10 +81,6 @@ bool systemLogTakes(Run& run) {
   return run.config.systemLog && run.platform.systemLog.reachable();
 }
 
-std::string quotedForSystemLog(std::string_view cp437) {
-  return "\"" + forSystemLog(cp437) + "\"";
-}
-
 void logOutcome(Run& run) {
   if (!run.config.systemLog) return;
   std::string who = run.callerRead ? "node " + forSystemLog(run.caller.node) + ", \"" +

@@ -34,9 +34,6 @@ void logNote(Run& run, std::string_view note);
 // system has one to take them.
 bool systemLogTakes(Run& run);
 
-// A text from outside as the system log's lines quote it: UTF-8, control bytes made blanks.
-std::string quotedForSystemLog(std::string_view cp437);
-
 // Writes the line of the run's end to the system log: the node and the caller, the outcome, the
 // configuration.
 void logOutcome(Run& run);

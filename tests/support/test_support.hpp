@@ -25,6 +25,8 @@ std::map<std::string, std::string> folderContents(const std::string& folder);
 // The scratch files of replacements below the folder (names ending in ".TMP"), by path.
 std::vector<std::string> scratchFiles(const std::string& folder);
 bool contains(const std::string& text, const std::string& part);
+// The text with every from in it made to.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
 // Lines joined with CR LF, each line ended by one.
 std::string crlf(const std::vector<std::string>& lines);
 
