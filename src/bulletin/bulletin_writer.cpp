@@ -148,14 +148,7 @@ void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLa
           out.writeBytes(lead);
           out.writeTextLine(caller);
         },
-        [&](std::string_view lines) {
-          for (std::size_t at = 0; at < lines.size();) {
-            std::size_t end = lines.find('\n', at) + 1;
-            out.writeBytes(lead);
-            out.writeBytes(lines.substr(at, end - at));
-            at = end;
-          }
-        });
+        [&](std::string_view lines) { out.writeEachLineAfter(lead, lines); });
   } else {
     std::string lead = language.colour(layout.callerAttribute), line;
     forEachCaller(callers, [&](std::string_view caller) {

@@ -9,6 +9,8 @@ namespace vandrel {
 
 namespace {
 constexpr std::size_t kBufferSize = 128 * 1024;
+// Bytes a writer is given this many at a time are not copied into its buffer first.
+constexpr std::size_t kWrittenStraight = 32 * 1024;
 constexpr char kCtrlZ = '\x1A';
 }  // namespace
 
@@ -141,31 +143,71 @@ std::string_view TextReader::readChunk() {
   return chunk;
 }
 
+namespace {
+
+// Whether the bytes up to the last LF of [start, stop) are whole lines, each ending in CR LF, none
+// holding a CR of its own nor longer than limit, and how many (0 when not, or when none); in one
+// pass the compiler runs many bytes at a time. Each byte is a CR exactly where the byte after it
+// is an LF, when every CR ends a line and every LF follows a CR. The LFs are counted a block at a
+// time, and a block without one is counted towards the line it is in, so that a line is known to
+// be no longer than limit without finding its ends one by one; where that cannot be told (a line
+// that may be longer), it answers 0 and the lines are taken one by one.
+std::size_t wholeLinesIn(const char* start, const char* stop, std::size_t limit, const char*& end) {
+  const char* last = stop;
+  while (last > start && last[-1] != '\n') --last;
+  if (last == start || *start == '\n') return 0;
+  end = last;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(start);
+  auto size = static_cast<std::size_t>(last - 1 - start);
+  constexpr std::size_t kBlock = 240;  // small enough for a count in one byte
+  std::size_t lfs = 0, blocksWithout = 0;
+  unsigned char astray = 0;
+  for (std::size_t from = 0; from < size; from += kBlock) {
+    std::size_t to = std::min(size, from + kBlock);
+    unsigned char lf = 0;
+    for (std::size_t at = from; at < to; ++at) {
+      unsigned char isCr = bytes[at] == '\r', isLf = bytes[at + 1] == '\n';
+      lf = static_cast<unsigned char>(lf + isLf);
+      astray |= static_cast<unsigned char>(isCr ^ isLf);
+    }
+    lfs += lf;
+    if (lf == 0) {
+      ++blocksWithout;
+    } else {
+      // The LF before this block's first is at most this many bytes back, a CR and itself among
+      // them.
+      if ((blocksWithout + 2) * kBlock - 3 > limit) return 0;
+      blocksWithout = 0;
+    }
+  }
+  return astray == 0 ? lfs : 0;
+}
+
+}  // namespace
+
 std::string_view TextReader::nextWholeLines(std::size_t limit, std::size_t most,
                                             std::size_t& count) {
   count = 0;
   if (most == 0 || atEndOfFile() || !plain_) return {};
   const char* start = buffer_.get() + begin_;
   const char* stop = buffer_.get() + end_;
-  // The line ends first, then, in one pass over them all, that no line holds a CR of its own;
-  // where one does, the lines are taken again one by one up to it.
-  auto take = [&](bool eachChecked) {
-    const char* at = start;
-    count = 0;
+  const char* at = start;
+  std::size_t whole = wholeLinesIn(start, stop, limit, at);
+  if (whole > 0 && whole <= most) {
+    count = whole;
+  } else {
+    // The lines one by one, up to the first that is not whole or the most asked for.
+    at = start;
     while (count < most) {
       auto* lf =
           static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(stop - at)));
       if (lf == nullptr || lf == at || lf[-1] != '\r') break;
       auto length = static_cast<std::size_t>(lf - 1 - at);
-      if (length > limit) break;
-      if (eachChecked && std::memchr(at, '\r', length) != nullptr) break;
+      if (length > limit || std::memchr(at, '\r', length) != nullptr) break;
       at = lf + 1;
       ++count;
     }
-    return at;
-  };
-  const char* at = take(false);
-  if (static_cast<std::size_t>(std::count(start, at, '\r')) != count) at = take(true);
+  }
   begin_ = static_cast<std::size_t>(at - buffer_.get());
   return std::string_view(start, static_cast<std::size_t>(at - start));
 }
@@ -201,21 +243,44 @@ bool TextWriter::bufferTextLine(std::string_view text) {
 }
 
 bool TextWriter::bufferBytes(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kBufferSize) return false;
+  if (bytes.size() >= kWrittenStraight || buffer_.size() + bytes.size() > kBufferSize) {
+    return false;
+  }
   buffer_.append(bytes);
   return true;
 }
 
 void TextWriter::writeBytes(std::string_view bytes) {
-  // A whole buffer's worth goes straight to the file rather than through the buffer.
-  if (buffer_.size() + bytes.size() >= kBufferSize) {
+  // Many bytes go straight to the file rather than through the buffer.
+  if (bytes.size() >= kWrittenStraight) {
     flushBuffer();
-    if (bytes.size() >= kBufferSize) {
-      file_->write(bytes);
-      return;
-    }
+    file_->write(bytes);
+    return;
   }
+  if (buffer_.size() + bytes.size() >= kBufferSize) flushBuffer();
   buffer_.append(bytes);
+}
+
+void TextWriter::writeEachLineAfter(std::string_view lead, std::string_view lines) {
+  const char* at = lines.data();
+  const char* end = at + lines.size();
+  while (at < end) {
+    const auto* lf =
+        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    const char* next = lf == nullptr ? end : lf + 1;
+    std::string_view line(at, static_cast<std::size_t>(next - at));
+    if (buffer_.size() + lead.size() + line.size() > kBufferSize) {
+      flushBuffer();
+      if (lead.size() + line.size() > kBufferSize) {
+        writeBytes(lead);
+        writeBytes(line);
+        at = next;
+        continue;
+      }
+    }
+    buffer_.append(lead).append(line);
+    at = next;
+  }
 }
 
 void TextWriter::flushBuffer() {

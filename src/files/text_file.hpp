@@ -74,6 +74,8 @@ class TextWriter {
   // The same for bytes as they stand.
   bool bufferBytes(std::string_view bytes);
   void writeBytes(std::string_view bytes);
+  // Writes each of lines, whole lines with their line ends, after lead.
+  void writeEachLineAfter(std::string_view lead, std::string_view lines);
   // Writes the rest of the reader's file as it stands, by the system's own copy where the files
   // allow it, else a buffer at a time.
   // REQUIRES: the rest holds no Ctrl-Z, which would end it for a reader.

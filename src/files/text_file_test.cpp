@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "failure/failure.hpp"
@@ -68,6 +69,82 @@ TEST(ReadTextLine, ReadingAtTheEndFailsWith62) {
   EXPECT_EQ(reader.readTextLine(), "A");
   EXPECT_TRUE(reader.atEndOfFile());
   testing::expectFailure(FailureNumber::ReadPastEnd, [&] { reader.readTextLine(); });
+}
+
+// How far whole lines reach from the start, taken one at a time: each ends in CR LF before the
+// bytes end, holds no CR of its own and is no longer than limit; at most most of them.
+std::size_t wholeLinesOneByOne(const std::string& bytes, std::size_t limit, std::size_t most,
+                               std::size_t& count) {
+  std::size_t at = 0;
+  for (count = 0; count < most; ++count) {
+    std::size_t lf = bytes.find('\n', at);
+    if (lf == std::string::npos || lf == at || bytes[lf - 1] != '\r') break;
+    std::size_t length = lf - 1 - at;
+    if (length > limit || bytes.find('\r', at) < lf - 1) break;
+    at = lf + 1;
+  }
+  return at;
+}
+
+TEST(WholeLines, AreTheLinesThatStandWholeOneByOne) {
+  constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+  auto lines = [](std::size_t count, std::size_t length) {
+    std::string all;
+    for (std::size_t i = 0; i < count; ++i)
+      all += std::string(length, static_cast<char>('a' + i % 26)) + "\r\n";
+    return all;
+  };
+  std::string many = lines(1000, 58);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t limit = kAll, most = kAll;
+  };
+  std::vector<Case> cases = {
+      {"many short lines", many},
+      {"the last line without its end", many + "tail"},
+      {"a CR at the very end", many + "tail\r"},
+      {"a CR of its own in a line", many + "a\rb\r\n" + many},
+      {"an LF without its CR", many + "ab\n" + many},
+      {"an empty line without its CR", many + "\n" + many},
+      {"an LF first", "\n" + many},
+      {"CR CR LF", many + "ab\r\r\n" + many},
+      {"empty lines", "\r\n\r\n" + many + "\r\n"},
+      {"fewer asked for", many, kAll, 10},
+      {"one asked for", many, kAll, 1},
+      {"lines of the limit", lines(100, 1000), 1000},
+      {"a line one past the limit", lines(40, 1000) + lines(1, 1001) + lines(40, 1000), 1000},
+      {"a line one past, first", lines(1, 1001) + many, 1000},
+      {"long lines under a short limit", lines(50, 300), 1000},
+      {"a small limit", lines(50, 20), 10},
+      {"no line ends at all", std::string(5000, 'x')},
+  };
+  // And lines of every length around the blocks the lines are counted in, cut anywhere.
+  std::mt19937 random(33);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    while (bytes.size() < 4000) {
+      std::uniform_int_distribution<std::size_t> length(0, round % 3 == 0 ? 700 : 80);
+      bytes += std::string(length(random), 'x');
+      const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", "\r\r\n"};
+      bytes += ends[random() % std::size(ends)];
+    }
+    bytes.resize(random() % bytes.size());
+    const std::size_t limits[] = {kAll, 1000, 500, 253, 252, 80, 5, 0};
+    const std::size_t mosts[] = {kAll, kAll, 1, 7};
+    cases.push_back({"random", bytes, limits[random() % std::size(limits)],
+                     mosts[random() % std::size(mosts)]});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t expectedCount = 0;
+    std::size_t reach = wholeLinesOneByOne(c.bytes, c.limit, c.most, expectedCount);
+    TextReader reader(std::make_unique<testing::BytesFile>(c.bytes, c.bytes.size() + 1));
+    std::size_t count = 99;
+    std::string_view taken = reader.nextWholeLines(c.limit, c.most, count);
+    ASSERT_EQ(count, expectedCount) << "limit " << c.limit << ", most " << c.most;
+    ASSERT_EQ(taken, std::string_view(c.bytes).substr(0, reach));
+  }
 }
 
 TEST(ReadChunk, StopsAtCtrlZ) {
