@@ -53,6 +53,14 @@ bool beginsRipCommand(std::string_view line) {
   return !line.empty() && line[0] == '!';
 }
 
+bool anyBeginsRipCommand(std::string_view lines) {
+  for (std::size_t mark = lines.find('!'); mark != std::string_view::npos;
+       mark = lines.find('!', mark + 1)) {
+    if (mark == 0 || lines[mark - 1] == '\n') return true;
+  }
+  return false;
+}
+
 RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName) {
   if (haveOwnScene(fileSystem)) return RipScene{std::nullopt};
   // A scene file too short to be a scene is given up, as the default scene always replaced it;

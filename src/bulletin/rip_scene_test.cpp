@@ -138,6 +138,44 @@ TEST_F(RipScene, NoCallerLineOfAPlainRipBulletinBeginsARipCommand) {
   EXPECT_EQ(file("KELVORIN.1").rfind("!|*|e|1K|T", 0), 0u);
 }
 
+TEST_F(RipScene, OneLineBeginningARipCommandAnywhereInALongHistoryIsGuarded) {
+  // Beyond the first buffer, at the start of a buffer's run of whole lines, inside one, and a line
+  // that ends in a bare LF, which is read on its own.
+  struct Case {
+    const char* name;
+    std::size_t at;
+    const char* end;
+  };
+  const Case cases[] = {{"deep in the history", 4000, "\r\n"},
+                        {"the last line", 4999, "\r\n"},
+                        {"across the first buffer's end", 2298, "\r\n"},
+                        {"right after the first buffer", 2299, "\r\n"},
+                        {"a line read on its own", 3000, "\n"},
+                        {"none", 5000, "\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string history;
+    for (std::size_t i = 0; i < 5000; ++i) {
+      std::string line =
+          testing::historyLine({.name = "Caller " + std::to_string(i), .from = "Somewhere, ST"});
+      if (i == c.at) line = "!|e|1K" + line.substr(6);
+      history += line + (i == c.at ? c.end : "\r\n");
+    }
+    testing::writeFile(folder.file("KELVORIN.1"), history);
+    writeConfig({"BBSNAME=Test BBS", "OUTFILE=B.RIP", "OUTFILE=B.TXT"});
+    writeCaller("New Caller");
+    run();
+    std::vector<std::string> lines = testing::linesOf(file("B.RIP"));
+    std::vector<std::string> plain = testing::linesOf(file("B.TXT"));
+    ASSERT_EQ(lines.size(), plain.size() + 6) << "the scene's six lines, then the bulletin's";
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      std::string guarded = plain[i].rfind("!", 0) == 0 ? " " + plain[i] : plain[i];
+      ASSERT_EQ(lines[i + 6], guarded) << "line " << i + 1;
+    }
+    EXPECT_EQ(testing::contains(file("B.TXT"), "\r\n!|e|1K"), c.at < 5000);
+  }
+}
+
 TEST_F(RipScene, OneByteSceneFileCountsAsMissing) {
   testing::writeFile(folder.file("MORVETH.RIP"), "x");
   runRip("Test BBS", {"B.RIP"});
