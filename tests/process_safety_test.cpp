@@ -47,7 +47,7 @@ class ProcessSafety : public ::testing::Test {
 
 // The system calls by which a run changes files, each killed in turn.
 constexpr const char* kChangingCalls =
-    "openat,write,pwrite64,copy_file_range,fsync,fdatasync,sync_file_range,close,ftruncate,rename,"
+    "openat,write,pwrite64,fsync,fdatasync,sync_file_range,close,ftruncate,rename,"
     "renameat,renameat2,unlink,unlinkat,link,linkat,fchmod,fchown,fcntl";
 
 // Every run is killed at a chosen system call (strace delivers SIGKILL as the call is made), one

@@ -417,11 +417,9 @@ TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
   const std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0"};
   lay();
   std::string trace = here.file("trace");
-  auto watched =
-      testing::runCommand(here.path(),
-                          {"strace", "-o", trace, "-e",
-                           "trace=pwrite64,copy_file_range,fsync,renameat", VANDREL_BINARY},
-                          "x", "", environment);
+  auto watched = testing::runCommand(
+      here.path(), {"strace", "-o", trace, "-e", "trace=pwrite64,fsync,renameat", VANDREL_BINARY},
+      "x", "", environment);
   ASSERT_TRUE(contains(watched.output, "All done!")) << watched.output;
   std::map<std::string, std::size_t> newLines;
   for (const std::string& bulletin : bulletins)
@@ -430,7 +428,7 @@ TEST(CrossMount, AFailureAnywhereLeavesEveryFileWholeAndNothingBehind) {
   fs::remove(trace);
   ASSERT_GT(counts["renameat"], 0);
   const std::map<std::string, std::string> errors{
-      {"pwrite64", "ENOSPC"}, {"copy_file_range", "ENOSPC"}, {"fsync", "EIO"}, {"renameat", "EIO"}};
+      {"pwrite64", "ENOSPC"}, {"fsync", "EIO"}, {"renameat", "EIO"}};
   for (const testing::TracedCall& at : testing::eachCall(counts)) {
     SCOPED_TRACE(at.named());
     lay();

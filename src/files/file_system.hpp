@@ -21,12 +21,6 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// A file the system can copy from by itself: its descriptor and where the next read begins.
-struct KernelSource {
-  int descriptor;
-  std::uint64_t offset;
-};
-
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
@@ -34,11 +28,6 @@ class ReadableFile {
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
   // Which file this is; nothing for one that is no file on a disk.
   virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
-  // Where the system can copy the rest of the file from without the program reading it: its
-  // descriptor and the offset of the next read; nothing for a file it cannot.
-  virtual std::optional<KernelSource> kernelSource() { return std::nullopt; }
-  // The system has copied the rest: the file is read to its end.
-  virtual void readToEnd() {}
 };
 
 class WritableFile {
@@ -62,13 +51,6 @@ class WritableFile {
   // Makes what is written durable where it stands, and lets go of the file: nothing more is
   // written to it. A replacement still has to take its file's place.
   virtual void finish() { sync(); }
-  // Writes the rest of source after what is written, copied by the system itself (on a file
-  // system that shares extents, without copying the bytes at all); false, with nothing written,
-  // where the two files do not allow it.
-  virtual bool copyRestOf(ReadableFile& source) {
-    (void)source;
-    return false;
-  }
 };
 
 // A file written beside the one it replaces, under a name no other run uses, that takes that

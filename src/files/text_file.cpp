@@ -9,8 +9,6 @@ namespace vandrel {
 
 namespace {
 constexpr std::size_t kBufferSize = 128 * 1024;
-// Bytes a writer is given this many at a time are not copied into its buffer first.
-constexpr std::size_t kWrittenStraight = 32 * 1024;
 constexpr char kCtrlZ = '\x1A';
 }  // namespace
 
@@ -212,18 +210,6 @@ std::string_view TextReader::nextWholeLines(std::size_t limit, std::size_t most,
   return std::string_view(start, static_cast<std::size_t>(at - start));
 }
 
-std::string_view TextReader::takeBuffered() {
-  std::string_view held(buffer_.get() + begin_, end_ - begin_);
-  begin_ = end_;
-  return held;
-}
-
-void TextReader::readToEnd() {
-  file_->readToEnd();
-  begin_ = end_ = 0;
-  ended_ = true;
-}
-
 TextWriter::TextWriter(std::unique_ptr<WritableFile> file) : file_(std::move(file)) {
   buffer_.reserve(kBufferSize);
 }
@@ -236,29 +222,34 @@ void TextWriter::writeTextLine(std::string_view text) {
 }
 
 bool TextWriter::bufferTextLine(std::string_view text) {
-  if (buffer_.size() + text.size() + 2 > kBufferSize) return false;
+  if (text.size() + 2 >= roomToBoundary()) return false;
   buffer_.append(text);
   buffer_.append("\r\n");
   return true;
 }
 
 bool TextWriter::bufferBytes(std::string_view bytes) {
-  if (bytes.size() >= kWrittenStraight || buffer_.size() + bytes.size() > kBufferSize) {
-    return false;
-  }
+  if (bytes.size() >= roomToBoundary()) return false;
   buffer_.append(bytes);
   return true;
 }
 
+std::size_t TextWriter::roomToBoundary() const {
+  return kBufferSize - static_cast<std::size_t>((given_ + buffer_.size()) % kBufferSize);
+}
+
+// The buffer is written each time the file reaches a multiple of its size: every write then
+// begins where a file system's large pages begin and fills them whole, which costs a disk's file
+// system far less than pages filled in two parts (and so less than the system's own copy from a
+// file whose lines stand elsewhere in their pages).
 void TextWriter::writeBytes(std::string_view bytes) {
-  // Many bytes go straight to the file rather than through the buffer.
-  if (bytes.size() >= kWrittenStraight) {
-    flushBuffer();
-    file_->write(bytes);
-    return;
+  while (!bytes.empty()) {
+    std::size_t room = roomToBoundary();
+    std::size_t taken = std::min(room, bytes.size());
+    buffer_.append(bytes.data(), taken);
+    bytes.remove_prefix(taken);
+    if (taken == room) flushBuffer();
   }
-  if (buffer_.size() + bytes.size() >= kBufferSize) flushBuffer();
-  buffer_.append(bytes);
 }
 
 void TextWriter::writeEachLineAfter(std::string_view lead, std::string_view lines) {
@@ -269,16 +260,12 @@ void TextWriter::writeEachLineAfter(std::string_view lead, std::string_view line
         static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
     const char* next = lf == nullptr ? end : lf + 1;
     std::string_view line(at, static_cast<std::size_t>(next - at));
-    if (buffer_.size() + lead.size() + line.size() > kBufferSize) {
-      flushBuffer();
-      if (lead.size() + line.size() > kBufferSize) {
-        writeBytes(lead);
-        writeBytes(line);
-        at = next;
-        continue;
-      }
+    if (lead.size() + line.size() < roomToBoundary()) {
+      buffer_.append(lead).append(line);
+    } else {
+      writeBytes(lead);
+      writeBytes(line);
     }
-    buffer_.append(lead).append(line);
     at = next;
   }
 }
@@ -291,16 +278,10 @@ void TextWriter::flushBuffer() {
     ~Clear() { buffer.clear(); }
   } clear{buffer_};
   file_->write(buffer_);
+  given_ += buffer_.size();
 }
 
 void TextWriter::copyRestOf(TextReader& reader) {
-  if (reader.atEndOfFile()) return;
-  writeBytes(reader.takeBuffered());
-  flushBuffer();
-  if (file_->copyRestOf(reader.file())) {
-    reader.readToEnd();
-    return;
-  }
   for (auto chunk = reader.readChunk(); !chunk.empty(); chunk = reader.readChunk()) {
     writeBytes(chunk);
   }
@@ -328,6 +309,7 @@ void TextWriter::finish() {
 
 void TextWriter::restart() {
   buffer_.clear();
+  given_ = 0;
   file_->restart();
 }
 

@@ -35,12 +35,6 @@ class TextReader {
   // The remaining bytes up to the physical end or the first Ctrl-Z, a buffer at a time; returns
   // an empty view at the end.
   std::string_view readChunk();
-  // What the buffer holds of the file that has not been read, taken; then the file itself, for a
-  // copy of the rest.
-  std::string_view takeBuffered();
-  ReadableFile& file() { return *file_; }
-  // The rest of the file has been copied otherwise: it is read to its end.
-  void readToEnd();
 
  private:
   // Refills the buffer when it is used up; false at the end of the file.
@@ -76,9 +70,7 @@ class TextWriter {
   void writeBytes(std::string_view bytes);
   // Writes each of lines, whole lines with their line ends, after lead.
   void writeEachLineAfter(std::string_view lead, std::string_view lines);
-  // Writes the rest of the reader's file as it stands, by the system's own copy where the files
-  // allow it, else a buffer at a time.
-  // REQUIRES: the rest holds no Ctrl-Z, which would end it for a reader.
+  // Writes the rest of the reader's file as it stands, up to its end or its first Ctrl-Z.
   void copyRestOf(TextReader& reader);
   // Writes what is buffered.
   void flush();
@@ -98,9 +90,12 @@ class TextWriter {
 
  private:
   void flushBuffer();
+  // How many more bytes the buffer takes before the file reaches a multiple of its size.
+  std::size_t roomToBoundary() const;
 
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;
+  std::uint64_t given_ = 0;  // the bytes the file has taken
 };
 
 // Closes a file being written, if it is open; written data reaches its place. It is no longer open

@@ -75,7 +75,6 @@ PositionalReader::~PositionalReader() {
 }
 
 std::size_t PositionalReader::read(char* buffer, std::size_t size) {
-  if (ended_) return 0;
   StaleRetries stale;
   for (;;) {
     ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(at_));
@@ -89,26 +88,6 @@ std::size_t PositionalReader::read(char* buffer, std::size_t size) {
 
 std::optional<FileIdentity> PositionalReader::identity() const {
   return identityOfOpenFile(fd_);
-}
-
-std::optional<std::uint64_t> copyByKernel(KernelSource source, int fd, std::uint64_t written,
-                                          const std::string& path) {
-  auto from = static_cast<off_t>(source.offset), to = static_cast<off_t>(written);
-  std::uint64_t copied = 0;
-  for (;;) {
-    ssize_t n = ::copy_file_range(source.descriptor, &from, fd, &to, std::size_t{1} << 30, 0);
-    if (n > 0) {
-      copied += static_cast<std::uint64_t>(n);
-      continue;
-    }
-    if (n == 0) return copied;
-    if (errno == EINTR) continue;
-    // Between two file systems, or where the system has no such copy: the program copies.
-    bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
-                       errno == EINVAL || errno == EBADF || errno == ETXTBSY;
-    if (unsupported && copied == 0) return std::nullopt;
-    failWithErrno(errno, kWriting, path);
-  }
 }
 
 std::unique_ptr<ReadableFile> readBack(int fd, const std::string& path) {

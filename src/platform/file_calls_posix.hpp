@@ -76,21 +76,12 @@ class PositionalReader : public ReadableFile {
   ~PositionalReader() override;
   std::size_t read(char* buffer, std::size_t size) override;
   std::optional<FileIdentity> identity() const override;
-  std::optional<KernelSource> kernelSource() override { return KernelSource{fd_, at_}; }
-  void readToEnd() override { ended_ = true; }
 
  private:
   int fd_;
   std::string path_;
   std::uint64_t at_ = 0;
-  bool ended_ = false;
 };
-
-// Copies from source to fd at written, by the system, up to the source's end: the bytes copied,
-// or nothing where the system copies nothing between the two (another file system, no support),
-// having copied nothing. A failure once bytes have moved fails, as a write does.
-std::optional<std::uint64_t> copyByKernel(KernelSource source, int fd, std::uint64_t written,
-                                          const std::string& path);
 
 // A reader of what fd holds, through a copy of the descriptor.
 std::unique_ptr<ReadableFile> readBack(int fd, const std::string& path);

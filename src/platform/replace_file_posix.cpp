@@ -145,23 +145,6 @@ class ScratchReplacement : public FileReplacement {
     writeBack_.after(fd_, written_);
   }
 
-  bool copyRestOf(ReadableFile& source) override {
-    std::optional<KernelSource> from = source.kernelSource();
-    if (!from) return false;
-    std::optional<std::uint64_t> copied;
-    try {
-      copied = copyByKernel(*from, fd_, written_, path_);
-    } catch (const Failure& failure) {
-      lost_ = failure;
-      throw;
-    }
-    if (!copied) return false;
-    written_ += *copied;
-    writeBack_.after(fd_, written_);
-    source.readToEnd();
-    return true;
-  }
-
   void restart() override {
     if (::ftruncate(fd_, 0) != 0) failWithErrno(errno, kWriting, path_);
     written_ = 0;
