@@ -315,6 +315,7 @@ void TextWriter::restart() {
 
 std::unique_ptr<ReadableFile> TextWriter::readWritten() {
   flushBuffer();
+  std::string().swap(buffer_);  // a file read back is written no more: its buffer's room goes
   return file_->readWritten();
 }
 

@@ -53,7 +53,8 @@ class TextReader {
   std::string line_;
 };
 
-// Writes a text file through a 128 KiB buffer; every line ends with CR LF.
+// Writes a text file through a 128 KiB buffer, written out each time the file reaches a multiple of
+// 128 KiB; every line ends with CR LF.
 class TextWriter {
  public:
   explicit TextWriter(std::unique_ptr<WritableFile> file);
@@ -81,7 +82,7 @@ class TextWriter {
   // Writes what is buffered, lets go of the buffer and finishes the file (WritableFile): a
   // replacement waits for its commit, which close() then makes.
   void finish();
-  // Writes what is buffered and reads the file back from its start.
+  // Writes what is buffered, lets go of the buffer and reads the file back from its start.
   std::unique_ptr<ReadableFile> readWritten();
   // Gives up what is buffered and written and writes again from the start (WritableFile).
   void restart();

@@ -154,6 +154,57 @@ TEST(ReadChunk, StopsAtCtrlZ) {
   EXPECT_EQ(all, "scene\r\n");
 }
 
+// A file that keeps what is written to it and where each write ended.
+class WriteEnds : public WritableFile {
+ public:
+  WriteEnds(std::string& bytes, std::vector<std::size_t>& ends) : bytes_(bytes), ends_(ends) {}
+  void write(std::string_view bytes) override {
+    bytes_ += bytes;
+    ends_.push_back(bytes_.size());
+  }
+  void sync() override {}
+  void close() override {}
+  std::uint64_t openedLength() const override { return 0; }
+
+ private:
+  std::string& bytes_;
+  std::vector<std::size_t>& ends_;
+};
+
+TEST(TextWriter, WritesEndWhereTheFileReachesAMultipleOfTheBuffer) {
+  std::string written, expected;
+  std::vector<std::size_t> ends;
+  TextWriter writer(std::make_unique<WriteEnds>(written, ends));
+  std::string lines;
+  for (int i = 0; i < 5000; ++i)
+    lines += "Caller " + std::to_string(i) + std::string(50, ' ') + "\r\n";
+  writer.writeTextLine("a header line");
+  expected += "a header line\r\n";
+  writer.writeBytes(std::string(200000, 'a'));
+  expected += std::string(200000, 'a');
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = "entry " + std::to_string(i);
+    if (!writer.bufferTextLine(line)) writer.writeTextLine(line);
+    expected += line + "\r\n";
+  }
+  writer.writeEachLineAfter("@0E@", lines);
+  for (std::size_t at = 0; at < lines.size();) {
+    std::size_t end = lines.find('\n', at) + 1;
+    expected += "@0E@" + lines.substr(at, end - at);
+    at = end;
+  }
+  TextReader rest(std::make_unique<testing::BytesFile>(lines, 70000));
+  writer.copyRestOf(rest);
+  expected += lines;
+  writer.writeTextLine(std::string(300000, 'z'));
+  expected += std::string(300000, 'z') + "\r\n";
+  writer.close();
+  EXPECT_EQ(written, expected);
+  ASSERT_GT(ends.size(), 5u);
+  ends.pop_back();  // the last write ends where the file ends
+  for (std::size_t end : ends) EXPECT_EQ(end % (128 * 1024), 0u) << "a write ends at " << end;
+}
+
 TEST(TextWriter, EndsEveryLineWithCrLfAndAppendsOverCtrlZ) {
   testing::TempFolder folder;
   auto fileSystem = makeRealFileSystem();
