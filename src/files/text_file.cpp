@@ -238,10 +238,10 @@ std::size_t TextWriter::roomToBoundary() const {
   return kBufferSize - static_cast<std::size_t>((given_ + buffer_.size()) % kBufferSize);
 }
 
-// The buffer is written each time the file reaches a multiple of its size: every write then
-// begins where a file system's large pages begin and fills them whole, which costs a disk's file
-// system far less than pages filled in two parts (and so less than the system's own copy from a
-// file whose lines stand elsewhere in their pages).
+// The buffer is written each time what the writer has written reaches a multiple of its size (in a
+// new file, where the file does): every write then begins where a file system's large pages begin
+// and fills them whole, which costs a disk's file system far less than pages filled in two parts
+// (and so less than the system's own copy from a file whose lines stand elsewhere in their pages).
 void TextWriter::writeBytes(std::string_view bytes) {
   while (!bytes.empty()) {
     std::size_t room = roomToBoundary();

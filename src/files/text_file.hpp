@@ -53,8 +53,8 @@ class TextReader {
   std::string line_;
 };
 
-// Writes a text file through a 128 KiB buffer, written out each time the file reaches a multiple of
-// 128 KiB; every line ends with CR LF.
+// Writes a text file through a 128 KiB buffer, written out each time what it has written reaches
+// a multiple of 128 KiB; every line ends with CR LF.
 class TextWriter {
  public:
   explicit TextWriter(std::unique_ptr<WritableFile> file);
