@@ -113,7 +113,7 @@ void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLa
   Layout layout = layOutBulletin(input.entry, language.shown(input.bbsName));
   for (const LaidLine& line : layout.before) writeLine(out, line, language);
   CallerLines& callers = input.callers;
-  if (language.plain && input.ripScene && callers.ripCommandAmong) {
+  if (language.plain && input.ripScene) {
     // Each line as it is, but one a RIP terminal would take for a command of its own.
     forEachCallerInRuns(
         callers,
@@ -135,8 +135,7 @@ void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLa
         });
   } else if (language.plain) {
     // This run wrote the working copy: each of its lines ends with CR LF and none holds a NUL, a
-    // CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time; so are a
-    // RIP bulletin's where none of them begins a RIPscrip command.
+    // CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time.
     if (!callers.first.empty()) out.writeTextLine(callers.first);
     if (!callers.second.empty()) out.writeTextLine(callers.second);
     out.copyRestOf(callers.rest);

@@ -65,9 +65,6 @@ struct CallerLines {
   const std::string& first;
   const std::string& second;
   TextReader& rest;
-  // Whether a line among them may begin a RIPscrip command, as the run that wrote the working
-  // copy knows; a RIP bulletin's lines need no guard where none does.
-  bool ripCommandAmong = true;
 };
 
 // Calls each with every caller's line in turn.

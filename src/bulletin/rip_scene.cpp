@@ -53,14 +53,6 @@ bool beginsRipCommand(std::string_view line) {
   return !line.empty() && line[0] == '!';
 }
 
-bool anyBeginsRipCommand(std::string_view lines) {
-  for (std::size_t mark = lines.find('!'); mark != std::string_view::npos;
-       mark = lines.find('!', mark + 1)) {
-    if (mark == 0 || lines[mark - 1] == '\n') return true;
-  }
-  return false;
-}
-
 RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName) {
   if (haveOwnScene(fileSystem)) return RipScene{std::nullopt};
   // A scene file too short to be a scene is given up, as the default scene always replaced it;
@@ -76,9 +68,7 @@ bool writeRipScene(FileSystem& fileSystem, const RipScene& scene, TextWriter& bu
       for (const std::string& line : *scene.defaultLines) bulletin.writeTextLine(line);
     } else {
       TextReader own(fileSystem.openForReading(kSceneName));
-      for (std::string_view chunk = own.readChunk(); !chunk.empty(); chunk = own.readChunk()) {
-        bulletin.writeBytes(chunk);
-      }
+      bulletin.copyRestOf(own);
     }
     bulletin.flush();  // a failure of the scene's shows here, before the text
     return true;

@@ -23,8 +23,6 @@ std::string ripText(std::string_view text);
 // Whether a line of a bulletin behind a RIP scene would begin a RIPscrip command, as a line that
 // begins with "!" does; such a line from outside gets a blank in front.
 bool beginsRipCommand(std::string_view line);
-// The same for any of lines, one line or many with their line ends.
-bool anyBeginsRipCommand(std::string_view lines);
 
 // The scene in front of a RIP bulletin: the sysop's own "MORVETH.RIP" (two bytes or more), or,
 // without one, the default scene.

@@ -56,7 +56,7 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
   TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
   if (scene) writeRipScene(fileSystem, *scene, bulletin);
   History& history = historyOf(run, variant);
-  CallerLines callers{firstLine, secondLine, *history.readBack, history.ripCommandListed};
+  CallerLines callers{firstLine, secondLine, *history.readBack};
   LocalTime now = run.platform.clock.now();
   writeBulletin(bulletin, BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value(),
                                         drawn ? &*drawn : nullptr, history.listed});

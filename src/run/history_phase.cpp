@@ -1,6 +1,5 @@
 #include "run/history_phase.hpp"
 
-#include "bulletin/rip_scene.hpp"
 #include "history/entries.hpp"
 #include "history/history_files.hpp"
 
@@ -32,7 +31,6 @@ Next copyPreviousHistory(Run& run, History& history) {
               return;
             }
             history.listed += entries->count;
-            history.ripCommandListed |= anyBeginsRipCommand(entries->text);
           }
         },
         subject);
@@ -47,7 +45,6 @@ Next copyPreviousHistory(Run& run, History& history) {
     };
     if (runStep(run, TrapZone::Logged, write) == Next::Stop) return Next::Stop;
     history.listed += left->count;
-    history.ripCommandListed |= anyBeginsRipCommand(left->text);
   }
 }
 
@@ -83,7 +80,6 @@ Next buildWorkingCopies(Run& run) {
           if (history.workingCopy) {
             history.workingCopy->writeTextLine(history.entry);
             history.listed = 1;
-            history.ripCommandListed = beginsRipCommand(history.entry);
           }
         }
       }) == Next::Stop) {

@@ -47,8 +47,7 @@ struct History {
   // There but unreadable, and why: the history keeps its content, and so do the bulletins built
   // on it.
   std::optional<std::string> unreadable = {};
-  std::size_t listed = 0;         // the entries of the working copy: how many callers it lists
-  bool ripCommandListed = false;  // a line of the working copy begins a RIPscrip command
+  std::size_t listed = 0;  // the entries of the working copy: how many callers it lists
 };
 
 // A bulletin written whole, waiting for the commit to take its place.
