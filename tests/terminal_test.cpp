@@ -452,7 +452,7 @@ TEST_F(Terminal, AQuietRunShowsNothingAndWaitsForNoKey) {
   // Piped, too, the run writes no byte, and what went wrong still reaches KELVORIN.ERR.
   testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=nowhere/B.TXT\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Grace Hopper"));
-  auto result = testing::runBinary(folder.path(), {"--screen=none"});
+  auto result = testing::runBinary(folder.path(), {"--screen=none"}, testing::noFixedTime());
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(testing::contains(testing::readFile(folder.file("KELVORIN.ERR")), "nowhere"));
