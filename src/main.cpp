@@ -9,8 +9,14 @@
 int main(int argc, char** argv) {
   vandrel::guardProcess();
   vandrel::CommandLine line = vandrel::readCommandLine(vandrel::commandWords(argc, argv));
+  // As root, the board's work is done as the board's user, before anything is opened.
+  vandrel::RunUser user;
+  if (line.command == vandrel::Command::Run || line.command == vandrel::Command::Check) {
+    user = vandrel::takeOnFolderOwner();
+  }
+  if (!user.problem.empty()) return vandrel::refuseAsRoot(line, user.problem);
   auto fileSystem = vandrel::makeRealFileSystem();
-  if (line.command != vandrel::Command::Run) return vandrel::answerCommand(line, *fileSystem);
+  if (line.command != vandrel::Command::Run) return vandrel::answerCommand(line, *fileSystem, user);
   auto clock = vandrel::makeRealClock();
   auto console = vandrel::makeRealConsole(line.screen);
   auto keyPress = vandrel::makeRealKeyPress(line.screen);

@@ -136,8 +136,10 @@ TEST_F(CleanFolders, AFolderSharedTheGroupWayStaysWritableForTheGroup) {
   constexpr uid_t kMember = 65534;
   fs::create_directories(folder.file("board/hist"));
   fs::create_directories(folder.file("board/node1"));
+  // The configuration steers a run as root: it stands where the group may not write.
+  fs::create_directories(folder.file("board/ctrl"));
   std::string board = folder.file("board");
-  writeFile(board + "/VANDREL.CFG",
+  writeFile(board + "/ctrl/VANDREL.CFG",
             crlf({"HISTORYDIR=" + board + "/hist", "OUTFILE=" + board + "/bull.txt /NODE"}));
   writeFile(board + "/node1/DOOR.SYS", testing::doorSys("Root Caller"));
   for (const std::string& path : {folder.path(), board, board + "/hist", board + "/node1"}) {
@@ -148,8 +150,8 @@ TEST_F(CleanFolders, AFolderSharedTheGroupWayStaysWritableForTheGroup) {
   std::string copy = board + "/vandrel";
   fs::copy_file(VANDREL_BINARY, copy);
   ::chmod(copy.c_str(), 0755);
-  auto asRoot = testing::runCommand(board + "/node1",
-                                    {"sh", "-c", "umask 022 && exec " + copy + " ../VANDREL.CFG"});
+  auto asRoot = testing::runCommand(
+      board + "/node1", {"sh", "-c", "umask 022 && exec " + copy + " ../ctrl/VANDREL.CFG"});
   ASSERT_TRUE(contains(asRoot.output, "All done!")) << asRoot.output;
   for (const char* name : {"hist/KELVORIN.1", "hist/KELVORIN.2", "hist/KELVORIN.LCK", "bull.txt"}) {
     struct stat info {};
@@ -161,7 +163,7 @@ TEST_F(CleanFolders, AFolderSharedTheGroupWayStaysWritableForTheGroup) {
   auto asMember = testing::runCommand(
       board + "/node1", {"setpriv", "--reuid=" + std::to_string(kMember), "--regid=65534",
                          "--groups=" + std::to_string(kBbs), "sh", "-c",
-                         "umask 022 && exec " + copy + " ../VANDREL.CFG"});
+                         "umask 022 && exec " + copy + " ../ctrl/VANDREL.CFG"});
   if (asMember.exitCode == 126) GTEST_SKIP() << "the temporary folder lets no program run";
   ASSERT_TRUE(contains(asMember.output, "All done!")) << asMember.output;
   EXPECT_EQ(readFile(board + "/hist/KELVORIN.1").rfind("Group Member", 0), 0u);

@@ -59,7 +59,8 @@ class SmallDisk {
   explicit SmallDisk(const std::string& path) : path_(path) {
     fs::create_directories(path);
     mounted_ =
-        std::system(("mount -t tmpfs -o size=512k tmpfs '" + path + "' 2>/dev/null").c_str()) == 0;
+        std::system(
+            ("mount -t tmpfs -o size=512k,mode=755 tmpfs '" + path + "' 2>/dev/null").c_str()) == 0;
   }
   ~SmallDisk() {
     if (mounted_) std::system(("umount '" + path_ + "'").c_str());

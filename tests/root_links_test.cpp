@@ -38,17 +38,23 @@ class RootLinks : public ::testing::Test {
   void SetUp() override {
     VANDREL_SKIP_UNDER_WINE("owners and POSIX links");
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, and another user to plant links";
+    // A node folder of root's that the board's group may write, shared the group way: a run as
+    // root stays root there, and the board's user may plant links in it. The configuration,
+    // which steers a run as root, stands where only root writes.
     node = folder.file("node");
     fs::create_directories(node);
-    ASSERT_EQ(::chown(node.c_str(), kBoardUser, kBoardUser), 0);
+    ASSERT_EQ(::chown(node.c_str(), 0, kBoardUser), 0);
+    ASSERT_EQ(::chmod(node.c_str(), 02775), 0);
     ::chmod(folder.path().c_str(), 0755);
+    configFile = folder.file("ctrl/KELVORIN.CFG");
+    fs::create_directories(folder.file("ctrl"));
     secret = folder.file("secret");
     writeFile(secret, "root only\r\n");
     ::chmod(secret.c_str(), 0600);
   }
   void lay(const std::vector<std::string>& config) {
     for (const auto& entry : fs::directory_iterator(node)) fs::remove_all(entry);
-    writeFile(node + "/KELVORIN.CFG", crlf(config));
+    writeFile(configFile, crlf(config));
     writeFile(node + "/DOOR.SYS", testing::doorSys("Ada Lovelace"));
     writeFile(node + "/KELVORIN.1", crlf(testing::numberedCallers(3, false)));
     writeFile(node + "/KELVORIN.2", crlf(testing::numberedCallers(3, true)));
@@ -63,14 +69,15 @@ class RootLinks : public ::testing::Test {
     fs::create_symlink(target, link);
     ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
   }
-  testing::ProcessResult vandrel() {
+  testing::ProcessResult vandrel() { return vandrelWith({configFile}); }
+  testing::ProcessResult vandrelWith(const std::vector<std::string>& arguments) {
     testing::RunOptions options;
     options.fixedTime = false;
-    return testing::runBinary(node, {}, options);
+    return testing::runBinary(node, arguments, options);
   }
   std::string inNode(const std::string& name) { return readFile(node + "/" + name); }
   testing::TempFolder folder;
-  std::string node, secret;
+  std::string node, secret, configFile;
 };
 
 TEST_F(RootLinks, PlantedLinksToFilesTheirOwnerMayNotWriteAreRefused) {
@@ -145,8 +152,8 @@ TEST_F(RootLinks, PlantedLinksToFilesTheirOwnerMayNotReadLeakNothing) {
   writeFile(secretConfig, "BBSNAME=root's secret\r\nOUTFILE=A.TXT\r\n");
   ::chmod(secretConfig.c_str(), 0600);
   plant("KELVORIN.CFG", secretConfig);
-  auto config = vandrel();
-  EXPECT_TRUE(contains(config.output, "Input file not found: KELVORIN.CFG")) << config.output;
+  auto planted = vandrelWith({});
+  EXPECT_TRUE(contains(planted.output, "Input file not found: KELVORIN.CFG")) << planted.output;
 }
 
 TEST_F(RootLinks, ALinkOfAUserWithNoNameIsThatUsersAlone) {
@@ -322,7 +329,7 @@ TEST_F(RootLinks, ARunAsAnOrdinaryUserFollowsLinksAsBefore) {
   asBoardUser.fixedTime = false;
   asBoardUser.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   asBoardUser.binary = copy;
-  auto asUser = testing::runBinary(node, {}, asBoardUser);
+  auto asUser = testing::runBinary(node, {configFile}, asBoardUser);
   if (asUser.exitCode == 126) GTEST_SKIP() << "the temporary folder lets no program run";
   EXPECT_TRUE(contains(asUser.output, "All done!")) << asUser.output;
   EXPECT_TRUE(contains(readFile(folder.file("real/board.txt")), "Ada Lovelace"));
@@ -351,10 +358,11 @@ TEST_F(RootLinks, ABlockDeviceBehindAPlantedLinkIsNeverOpened) {
   ::stat(device.c_str(), &info);
   lay({"OUTFILE=A.TXT", "OUTFILE=disk"});
   fs::create_directories(node + "/dev");
-  std::string script =
-      "mount -t tmpfs none dev && mknod dev/block b " + std::to_string(major(info.st_rdev)) + " " +
-      std::to_string(minor(info.st_rdev)) + " && ln -s dev/block disk && " +
-      "chown -h 65534:65534 disk && timeout 60 '" + std::string(VANDREL_BINARY) + "'";
+  std::string script = "mount -t tmpfs none dev && mknod dev/block b " +
+                       std::to_string(major(info.st_rdev)) + " " +
+                       std::to_string(minor(info.st_rdev)) + " && ln -s dev/block disk && " +
+                       "chown -h 65534:65534 disk && timeout 60 '" + std::string(VANDREL_BINARY) +
+                       "' '" + configFile + "'";
   auto result =
       testing::runCommand(node, {"unshare", "-m", "--propagation", "private", "sh", "-c", script});
   testing::runCommand("/", {"losetup", "-d", device}, "");

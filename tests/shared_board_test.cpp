@@ -178,38 +178,41 @@ TEST_F(BoardFiles, ReplacedFilesKeepTheirModeAndNewOnesTakeTheUmask) {
 TEST_F(BoardFiles, ARunAsRootKeepsOwnerAndGroupAndLeavesTheBoardToItsUser) {
   VANDREL_SKIP_UNDER_WINE("owners and groups");
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
-  constexpr uid_t kNobody = 65534;
-  constexpr gid_t kNogroup = 65534, kUsers = 100;
+  // The board's user: a bare number with the board's group, as a container's user is. A run as
+  // root in its folder works as that user, in the folder's group.
+  constexpr uid_t kBoard = 4321;
+  constexpr gid_t kUsers = 100;
   lay({"OUTFILE=A.TXT", "OUTFILE=NEW.TXT /NODE"});
   writeFile(folder.file("A.TXT"), "old\r\n");
   for (const auto& entry : fs::directory_iterator(folder.path())) {
-    ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(::chown(entry.path().c_str(), kBoard, kUsers), 0);
   }
-  ASSERT_EQ(::chown(folder.file("A.TXT").c_str(), kNobody, kUsers), 0);
   ::chmod(folder.file("A.TXT").c_str(), 0664);
-  ASSERT_EQ(::chown(folder.path().c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chown(folder.path().c_str(), kBoard, kUsers), 0);
 
   auto asRoot = vandrel();
   ASSERT_TRUE(contains(asRoot.output, "All done!")) << asRoot.output;
   EXPECT_EQ(statOf(folder.file("A.TXT")).st_gid, kUsers) << "the group is kept";
+  EXPECT_EQ(statOf(folder.file("A.TXT")).st_mode & 07777, 0664u) << "the mode is kept";
   for (const char* name : {"KELVORIN.1", "KELVORIN.2", "A.TXT", "NEW.TXT", "KELVORIN.LCK"}) {
-    EXPECT_EQ(statOf(folder.file(name)).st_uid, kNobody) << name;
+    EXPECT_EQ(statOf(folder.file(name)).st_uid, kBoard) << name;
   }
-  EXPECT_EQ(statOf(folder.file("NEW.TXT")).st_gid, kNogroup) << "a new file takes the folder's";
+  EXPECT_EQ(statOf(folder.file("NEW.TXT")).st_gid, kUsers) << "a new file takes the folder's";
 
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Grace Hopper"));
-  ::chown(folder.file("DOOR.SYS").c_str(), kNobody, kNogroup);
+  ::chown(folder.file("DOOR.SYS").c_str(), kBoard, kUsers);
   // The board's user may not reach the build tree (a checkout in root's home): a copy of the
   // program beside the board serves.
   std::string copy =
-      testing::TempFolder::systemTemporary() + "/vandrel-as-nobody-" + std::to_string(::getpid());
+      testing::TempFolder::systemTemporary() + "/vandrel-as-board-" + std::to_string(::getpid());
   fs::copy_file(VANDREL_BINARY, copy, fs::copy_options::overwrite_existing);
   ::chmod(copy.c_str(), 0755);
-  testing::RunOptions asNobody;
-  asNobody.fixedTime = false;
-  asNobody.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  asNobody.binary = copy;
-  auto asUser = testing::runBinary(folder.path(), {}, asNobody);
+  testing::RunOptions asBoard;
+  asBoard.fixedTime = false;
+  asBoard.prefix = {"setpriv", "--reuid=" + std::to_string(kBoard),
+                    "--regid=" + std::to_string(kUsers), "--clear-groups"};
+  asBoard.binary = copy;
+  auto asUser = testing::runBinary(folder.path(), {}, asBoard);
   fs::remove(copy);
   if (asUser.exitCode == 126) GTEST_SKIP() << "the temporary folder lets no program run";
   ASSERT_TRUE(contains(asUser.output, "All done!")) << asUser.output;

@@ -1,5 +1,6 @@
 #include "bulletin/rip_scene.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -14,18 +15,39 @@ const std::string kSceneName(kSceneFile);
 
 // A scene file of two bytes or more is the sysop's own scene. Anything at its name that is no
 // file (a folder, a FIFO, a link to nothing) fails like every such name.
-bool haveOwnScene(FileSystem& fileSystem) {
-  if (!fileSystem.identityOf(kSceneName)) return false;
-  std::unique_ptr<ReadableFile> scene = fileSystem.openForReading(kSceneName);
+std::optional<RipScene> ownScene(FileSystem& fileSystem) {
+  if (!fileSystem.identityOf(kSceneName)) return std::nullopt;
+  RipScene scene{std::nullopt, fileSystem.openSysopFile(kSceneName)};
   char bytes[2];
   std::size_t got = 0;
   while (got < sizeof bytes) {
-    std::size_t more = scene->read(bytes + got, sizeof bytes - got);
+    std::size_t more = scene.own->read(bytes + got, sizeof bytes - got);
     if (more == 0) break;
     got += more;
   }
-  return got == sizeof bytes;
+  if (got < sizeof bytes) return std::nullopt;
+  scene.start.assign(bytes, got);
+  return scene;
 }
+
+// The scene as it was opened: the bytes already read, then the rest of the file.
+class SceneFile : public ReadableFile {
+ public:
+  explicit SceneFile(const RipScene& scene) : scene_(scene) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    if (given_ < scene_.start.size()) {
+      std::size_t part = std::min(size, scene_.start.size() - given_);
+      scene_.start.copy(buffer, part, given_);
+      given_ += part;
+      return part;
+    }
+    return scene_.own->read(buffer, size);
+  }
+
+ private:
+  const RipScene& scene_;
+  std::size_t given_ = 0;
+};
 
 }  // namespace
 
@@ -54,7 +76,7 @@ bool beginsRipCommand(std::string_view line) {
 }
 
 RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName) {
-  if (haveOwnScene(fileSystem)) return RipScene{std::nullopt};
+  if (std::optional<RipScene> own = ownScene(fileSystem)) return std::move(*own);
   // A scene file too short to be a scene is given up, as the default scene always replaced it;
   // the default scene itself never goes under the name of the sysop's own, so no way out of the
   // run can leave it there.
@@ -62,12 +84,12 @@ RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName) {
   return RipScene{defaultRipScene(bbsName)};
 }
 
-bool writeRipScene(FileSystem& fileSystem, const RipScene& scene, TextWriter& bulletin) {
+bool writeRipScene(const RipScene& scene, TextWriter& bulletin) {
   try {
     if (scene.defaultLines) {
       for (const std::string& line : *scene.defaultLines) bulletin.writeTextLine(line);
     } else {
-      TextReader own(fileSystem.openForReading(kSceneName));
+      TextReader own(std::make_unique<SceneFile>(scene));
       bulletin.copyRestOf(own);
     }
     bulletin.flush();  // a failure of the scene's shows here, before the text

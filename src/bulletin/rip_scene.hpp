@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,16 +29,20 @@ bool beginsRipCommand(std::string_view line);
 // without one, the default scene.
 struct RipScene {
   std::optional<std::array<std::string, 6>> defaultLines;  // nothing for the sysop's own scene
+  // The sysop's own scene, held open since it was looked at, and the bytes that told it is one:
+  // what is copied is what was looked at.
+  std::shared_ptr<ReadableFile> own = {};
+  std::string start = {};
 };
 
-// Looks at "MORVETH.RIP": one too short to be a scene is deleted, and the default scene stands
-// in for it. Failures with the scene file go to the trap.
+// Looks at "MORVETH.RIP", a file that steers the run: one too short to be a scene is deleted,
+// and the default scene stands in for it. Failures with the scene file go to the trap.
 RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName);
 
 // Writes the scene at the start of the bulletin, up to a Ctrl-Z of the sysop's scene, so that a
 // scene saved by a DOS editor does not hide the bulletin. It shows and reports nothing: false,
 // with the bulletin started again from nothing, when the scene cannot be written whole; then the
 // bulletin gets its text alone.
-bool writeRipScene(FileSystem& fileSystem, const RipScene& scene, TextWriter& bulletin);
+bool writeRipScene(const RipScene& scene, TextWriter& bulletin);
 
 }  // namespace vandrel

@@ -161,7 +161,7 @@ Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings) 
 
 Template readTemplateFile(FileSystem& fileSystem, const std::string& name,
                           std::vector<TemplateFinding>* findings) {
-  TextReader file(fileSystem.openForReading(name));
+  TextReader file(fileSystem.openSysopFile(name));
   return readTemplate(file, findings);
 }
 

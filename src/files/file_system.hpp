@@ -91,6 +91,12 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual std::unique_ptr<ReadableFile> openForReading(const std::string& name) = 0;
+  // Opens a file whose text steers the run: the configuration, a template, the RIP scene. A run as
+  // root refuses one that another user owns or may write, or that lies in a folder another user
+  // may write (75): nobody but root steers a run as root.
+  virtual std::unique_ptr<ReadableFile> openSysopFile(const std::string& name) {
+    return openForReading(name);
+  }
   // Starts writing the file anew; see FileReplacement. Its bytes start on their way to the disk
   // while they are written, so that the commit waits only for the last of them, and what is
   // written can be read back. A folder at the name fails with 75.

@@ -29,13 +29,29 @@ std::string_view whatItIs(mode_t mode) {
   refuse(number, doing, place.path(), reason);
 }
 
-// The open file must be a plain file, and, past a link of another user's, that user's.
+constexpr std::string_view kRootsAlone =
+    ", and a run as root takes what steers it from root's own files alone";
+
+// Whether another user may put a name in the folder, or take one away.
+bool othersMayWriteIn(const Folder& folder) {
+  const struct stat* info = folder.status();
+  return info == nullptr || othersMayWrite(*info);
+}
+
+// The open file must be a plain file, and, past a link of another user's, that user's. As root, a
+// file with a second name in a folder another user may write is refused: that user may have
+// linked it there to one of root's own files.
 void checkOpened(int fd, const Place& place, std::string_view doing) {
   struct stat info {};
   if (::fstat(fd, &info) != 0)
     closeAndRefuse(fd, FailureNumber::PathFileAccess, doing, place, kNotAFile);
   if (!S_ISREG(info.st_mode)) {
     closeAndRefuse(fd, FailureNumber::PathFileAccess, doing, place, whatItIs(info.st_mode));
+  }
+  if (runsAsRoot() && info.st_nlink > 1 && othersMayWriteIn(*place.folder)) {
+    closeAndRefuse(fd, FailureNumber::PathFileAccess, doing, place,
+                   "it has more than one name, in a folder another user may write, and a run as "
+                   "root does not use such a file");
   }
   if (place.owner && info.st_uid != *place.owner) {
     ::close(fd);
@@ -61,6 +77,27 @@ void failWithErrno(int error, std::string_view doing, const std::string& name,
 void refuse(FailureNumber number, std::string_view doing, const std::string& name,
             std::string_view reason) {
   fail(number, std::string(doing) + " " + name + ": " + std::string(reason));
+}
+
+bool othersMayWrite(const struct stat& info) {
+  return info.st_uid != 0 || (info.st_mode & S_IWOTH) != 0 ||
+         ((info.st_mode & S_IWGRP) != 0 && info.st_gid != 0);
+}
+
+void requireRootsOwn(int fd, const Place& place, std::string_view doing) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    closeAndRefuse(fd, FailureNumber::PathFileAccess, doing, place, std::strerror(errno));
+  }
+  std::string_view why = info.st_uid != 0       ? "it belongs to another user"
+                         : othersMayWrite(info) ? "another user may write it"
+                         : othersMayWriteIn(*place.folder)
+                             ? "it lies in a folder another user may write"
+                             : std::string_view{};
+  if (!why.empty()) {
+    closeAndRefuse(fd, FailureNumber::PathFileAccess, doing, place,
+                   std::string(why) + std::string(kRootsAlone));
+  }
 }
 
 void requireOwner(const Place& place, uid_t found, std::string_view doing) {

@@ -109,6 +109,14 @@ class StaleRetries {
 int openAt(const Place& place, int flags, std::string_view doing,
            FailureNumber missing = FailureNumber::FileNotFound);
 
+// Whether a user other than root may change what info describes: another user's, or writable by
+// everyone or by a group other than root's.
+bool othersMayWrite(const struct stat& info);
+
+// As root, the file open at fd must be root's alone, in a folder of root's alone: else it is
+// closed and refused with 75.
+void requireRootsOwn(int fd, const Place& place, std::string_view doing);
+
 // Fails with 75 where a link of another user's asks for an owner that found is not.
 void requireOwner(const Place& place, uid_t found, std::string_view doing);
 

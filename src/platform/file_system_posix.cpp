@@ -166,6 +166,13 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<PosixReadableFile>(openAt(place, O_RDONLY, kReading), place.path());
   }
 
+  std::unique_ptr<ReadableFile> openSysopFile(const std::string& name) override {
+    Place place = walker_.placeOf(name, true, kReading);
+    int fd = openAt(place, O_RDONLY, kReading);
+    if (runsAsRoot()) requireRootsOwn(fd, place, kReading);
+    return std::make_unique<PosixReadableFile>(fd, place.path());
+  }
+
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                   InPlace inPlace) override {
     return startReplacingAt(walker_.placeOf(name, true, kWriting), inPlace, flushes_);

@@ -14,6 +14,18 @@ namespace vandrel {
 // files it has on disk are removed and what atEndBySignal was given is undone.
 void guardProcess();
 
+// Who a run started as root works as. Before it opens anything, such a run takes on the owner of
+// the folder it runs in, with that user's groups, unless root owns the folder: from then on the
+// system decides every open as it does for the board's own runs, and no file the board's user
+// could not touch is touched. A user with no passwd entry (a bare number, as in containers) gets
+// no groups but the folder's (its own number where the folder's group is root's). Nothing changes
+// for a run of any other user, nor on Windows.
+struct RunUser {
+  std::string actsAs;   // the user taken on, in words: "the user bbs (1001)"; empty: unchanged
+  std::string problem;  // why the user could not be taken on whole: the run must not go on
+};
+RunUser takeOnFolderOwner();
+
 // The words of the command line after the program's name, as the file system takes names: the
 // bytes given on Linux, the UTF-8 of what was typed on Windows.
 std::vector<std::string> commandWords(int argc, char** argv);

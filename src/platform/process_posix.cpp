@@ -1,6 +1,9 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +65,45 @@ void guardProcess() {
   for (int signalNumber : handled) sigaddset(&action.sa_mask, signalNumber);
   for (int signalNumber : handled) ::sigaction(signalNumber, &action, nullptr);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+RunUser takeOnFolderOwner() {
+  if (::geteuid() != 0) return {};
+  struct stat here {};
+  if (::stat(".", &here) != 0) {
+    return {{}, std::string("the folder it runs in cannot be looked at: ") + std::strerror(errno)};
+  }
+  if (here.st_uid == 0) return {};
+  const uid_t user = here.st_uid;
+  std::vector<char> room(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  ::getpwuid_r(user, &entry, room.data(), room.size(), &found);
+  gid_t group = here.st_gid != 0 ? here.st_gid : static_cast<gid_t>(user);
+  std::string who = "the user " + std::to_string(user);
+  int grouped;
+  if (found != nullptr) {
+    group = found->pw_gid;
+    who = "the user " + std::string(found->pw_name) + " (" + std::to_string(user) + ")";
+    grouped = ::initgroups(found->pw_name, group);
+  } else {
+    grouped = ::setgroups(0, nullptr);
+  }
+  auto failed = [&](const char* step) {
+    return RunUser{{},
+                   "taking on " + who + ", the owner of the folder it runs in: " + step + ": " +
+                       std::strerror(errno)};
+  };
+  if (grouped != 0) return failed("its groups");
+  if (::setgid(group) != 0) return failed("its group");
+  if (::setuid(user) != 0) return failed("its user");
+  // Checked: the run is that user alone, and cannot be root again.
+  if (::getuid() != user || ::geteuid() != user || ::getgid() != group || ::getegid() != group ||
+      ::setuid(0) == 0) {
+    errno = EPERM;
+    return failed("the change did not hold");
+  }
+  return {who, {}};
 }
 
 std::vector<std::string> commandWords(int argc, char** argv) {

@@ -26,6 +26,10 @@ std::vector<std::string> commandWords(int, char**) {
   return utf8;
 }
 
+RunUser takeOnFolderOwner() {
+  return {};
+}
+
 // Windows sends no hang-up signal to a console program; Ctrl-C ends it at once.
 void atEndBySignal(void (*)()) {}
 int noteScratchFile(int, const std::string&) {

@@ -54,7 +54,7 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
          run.configFile + " line " + std::to_string(entry.line) + ": OUTFILE= names no file");
   }
   TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
-  if (scene) writeRipScene(fileSystem, *scene, bulletin);
+  if (scene) writeRipScene(*scene, bulletin);
   History& history = historyOf(run, variant);
   CallerLines callers{firstLine, secondLine, *history.readBack};
   LocalTime now = run.platform.clock.now();

@@ -216,7 +216,16 @@ std::string versionText() {
   return std::string("Vandrel ") + VANDREL_VERSION + "\n";
 }
 
-int answerCommand(const CommandLine& line, FileSystem& fileSystem) {
+int refuseAsRoot(const CommandLine& line, const std::string& problem) {
+  std::string text = "a run as root does nothing here: " + problem;
+  makeRealSystemLog()->write(Severity::Error, "not recorded: " + text);
+  std::string shown = utf8For("vandrel: " + text + "\n", localeScreenBytes());
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fflush(stderr);
+  return line.command == Command::Check ? 1 : 0;
+}
+
+int answerCommand(const CommandLine& line, FileSystem& fileSystem, const RunUser& user) {
   std::string answer;
   int status = 0;
   std::FILE* out = stdout;
@@ -229,7 +238,8 @@ int answerCommand(const CommandLine& line, FileSystem& fileSystem) {
       break;
     case Command::Check: {
       CheckReport report = checkConfiguration(
-          fileSystem, CheckRequest{line.tail, line.dropFile, makeRealSystemLog()->reachable()});
+          fileSystem,
+          CheckRequest{line.tail, line.dropFile, makeRealSystemLog()->reachable(), user.actsAs});
       answer = report.text;
       status = report.problems > 0 || report.leavesOut ? 1 : 0;
       break;

@@ -6,6 +6,7 @@
 
 #include "console/screen_bytes.hpp"
 #include "files/file_system.hpp"
+#include "platform/process.hpp"
 
 // What the command line asks for: a run, as the BBS starts it, or an answer for a person.
 namespace vandrel {
@@ -74,7 +75,11 @@ std::string usageText();
 std::string versionText();
 
 // Answers a command that is not a run, on standard output (a usage error on standard error), in
-// the bytes the terminal reads; its exit status.
-int answerCommand(const CommandLine& line, FileSystem& fileSystem);
+// the bytes the terminal reads; its exit status. user is who a check as root works as.
+int answerCommand(const CommandLine& line, FileSystem& fileSystem, const RunUser& user = {});
+
+// A run or check as root that could not take on the folder's owner does nothing: it says so on
+// standard error and in the system log. Its exit status: 0 for a run, as ever, 1 for a check.
+int refuseAsRoot(const CommandLine& line, const std::string& problem);
 
 }  // namespace vandrel

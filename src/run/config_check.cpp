@@ -258,7 +258,7 @@ std::optional<Verdict> configurationVerdict(FileSystem& fileSystem, const std::s
   Configuration asRun;
   ConfigurationRead read;
   try {
-    TextReader file(fileSystem.openForReading(configFile));
+    TextReader file(fileSystem.openSysopFile(configFile));
     read = readConfiguration(file, asRun, ReadMode::Run, configFile);
   } catch (const Failure& failure) {
     return failsWith(failure);
@@ -301,14 +301,18 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const CheckRequest& reque
   std::string configName = configFileNameFrom(request.commandTail);
   std::string configFile = configFileOf(fileSystem, request.commandTail);
   CheckReport report;
+  if (!request.actsAs.empty()) {
+    report.text += "As root, a run here works as " + request.actsAs +
+                   ", the owner of this folder: it opens what that user may open.\n";
+  }
   std::optional<TextReader> file;
   try {
-    file.emplace(fileSystem.openForReading(configFile));
+    file.emplace(fileSystem.openSysopFile(configFile));
   } catch (const Failure& failure) {
     std::string message =
         std::string(screenText(Shown::ConfigNotFound).text) + toUtf8(configName) + " !!";
-    report.text = message + " (" + failureText(failure) + ")\n" +
-                  Verdict{Verdict::Stop, "\"" + message + "\"", {}}.text();
+    report.text += message + " (" + failureText(failure) + ")\n" +
+                   Verdict{Verdict::Stop, "\"" + message + "\"", {}}.text();
     report.problems = 1;
     report.leavesOut = true;
     return report;
@@ -355,7 +359,7 @@ CheckReport checkConfiguration(FileSystem& fileSystem, const CheckRequest& reque
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   std::string& text = report.text;
-  text = toUtf8(configName) + "\n";
+  text += toUtf8(configName) + "\n";
   text += findings.empty() ? "  no findings\n" : "  line  finding\n";
   for (const Finding& finding : findings) {
     std::string number = finding.line > 0 ? std::to_string(finding.line) : "-";

@@ -12,6 +12,7 @@ struct CheckRequest {
   std::string commandTail;
   std::string dropFile;
   bool systemLogReachable = false;  // whether the machine has a system log to take a run's line
+  std::string actsAs = {};          // as root: the folder's owner, whom a run here works as
 };
 
 // What vandrel --check found: a table of findings by line, the caller of the drop file, a count,

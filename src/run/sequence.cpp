@@ -115,7 +115,7 @@ Next readCallerPhase(Run& run) {
 // name is taken as typed, else in capitals, as DOS found it.
 Next openAndReadConfiguration(Run& run, std::string_view commandTail) {
   run.configFile = configFileOf(run.platform.fileSystem, commandTail);
-  TextReader file(run.platform.fileSystem.openForReading(run.configFile));
+  TextReader file(run.platform.fileSystem.openSysopFile(run.configFile));
   try {
     run.configRead = readConfiguration(file, run.config, ReadMode::Run, run.configFile);
   } catch (...) {

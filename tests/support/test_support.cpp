@@ -182,6 +182,11 @@ std::unique_ptr<ReadableFile> FaultyFileSystem::openForReading(const std::string
   return std::make_unique<FaultyReadable>(*this, name, real_->openForReading(name));
 }
 
+std::unique_ptr<ReadableFile> FaultyFileSystem::openSysopFile(const std::string& name) {
+  check(FileOperation::OpenForReading, name);
+  return std::make_unique<FaultyReadable>(*this, name, real_->openSysopFile(name));
+}
+
 std::unique_ptr<WritableFile> FaultyFileSystem::openForAppending(const std::string& name) {
   check(FileOperation::OpenForAppending, name);
   return std::make_unique<FaultyWritable>(*this, name, real_->openForAppending(name));

@@ -106,6 +106,7 @@ class FaultyFileSystem : public FileSystem {
   explicit FaultyFileSystem(Rule rule = {});
 
   std::unique_ptr<ReadableFile> openForReading(const std::string& name) override;
+  std::unique_ptr<ReadableFile> openSysopFile(const std::string& name) override;
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override;
   void deleteFile(const std::string& name) override;
   bool fileExists(const std::string& name) override;
