@@ -93,6 +93,49 @@ TEST_F(ErrorLog, ALogBesideTheHistoriesThatCannotBeWrittenGoesToTheRunsFolder) {
       "Error  62  occurred at 09:05:00 on 03-07-2026!!\r\n  DOOR.SYS has 1 line, 15 needed\r\n");
 }
 
+// Whether the text holds a control character but the line ends given: an escape, a bell, a CR or
+// an LF of its own, or (in UTF-8) one of U+0080 to U+009F.
+bool holdsControls(const std::string& text, const std::string& lineEnd) {
+  std::string rest = testing::replaced(text, lineEnd, "");
+  for (std::size_t at = 0; at < rest.size(); ++at) {
+    auto byte = static_cast<unsigned char>(rest[at]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && at + 1 < rest.size() &&
+        (static_cast<unsigned char>(rest[at + 1]) & 0xE0) == 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(ErrorLog, TextsFromOutsideReachTheLogAndTheCheckWithoutTheirControls) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> config;
+    std::string node;
+  };
+  const Case cases[] = {
+      {"the node of a drop file", {"OUTFILE=B.TXT"}, "1\x1b[2J\x1b]0;owned\x07"},
+      {"a folder on a bulletin's way",
+       {"OUTFILE=no\x1b[2Jwhere\xc2\x9b"
+        "1m/b.txt"},
+       "2"},
+      {"an unknown line", {"OUTFILE=B.TXT", "\x1b]0;owned\x07"}, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder.file("KELVORIN.ERR"));
+    writeFile(folder.file("KELVORIN.CFG"), crlf(c.config));
+    writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace", "Media, PA", c.node));
+    auto result = vandrel();
+    std::string log = readFile(folder.file("KELVORIN.ERR"));
+    ASSERT_EQ(testing::linesOf(log).size(), 2u) << log;
+    EXPECT_FALSE(holdsControls(log, "\r\n")) << log;
+    auto check = vandrel({"--check"});
+    EXPECT_FALSE(holdsControls(check.output, "\n")) << check.output;
+  }
+}
+
 TEST_F(ErrorLog, EachErrorOfTheSystemIsLoggedWithItsNumber) {
   VANDREL_SKIP_UNDER_WINE("strace");
   if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";

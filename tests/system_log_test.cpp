@@ -192,6 +192,16 @@ TEST_F(SystemLog, EveryRunLeavesOneLineThere) {
        {{kError, ada + "not recorded: Bad File Name:  " + testing::shownName("nowhere/b.txt") +
                      "!! (writing " + folder.file("nowhere/b.txt") +
                      ": No such file or directory); configuration " + config}}},
+      {"a node that would steer a terminal",
+       [&] {
+         configure({"OUTFILE=B.TXT"});
+         writeFile(folder.file("DOOR.SYS"),
+                   testing::doorSys("Ada Lovelace", "Media, PA", "1\x1b[2J\x1b]0;owned\x07"));
+       },
+       {{kError,
+         "node 1 [2J ]0;owned , \"Ada Lovelace\": not recorded: Error 5: the node \"1 [2J "
+         "]0;owned \" has 15 characters, a history entry holds 6; configuration " +
+             config}}},
       {"a drop file too short",
        [&] {
          configure({"OUTFILE=B.TXT"});

@@ -11,6 +11,7 @@
 #include "platform/system_log.hpp"
 #include "run/config_check.hpp"
 #include "run/sequence.hpp"
+#include "text/cp437.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -240,7 +241,13 @@ int answerCommand(const CommandLine& line, FileSystem& fileSystem, const RunUser
       CheckReport report = checkConfiguration(
           fileSystem,
           CheckRequest{line.tail, line.dropFile, makeRealSystemLog()->reachable(), user.actsAs});
-      answer = report.text;
+      // Names and lines from outside stand in it: no control character of theirs reaches the
+      // terminal.
+      for (std::size_t at = 0, end; at < report.text.size(); at = end + 1) {
+        end = report.text.find('\n', at);
+        if (end == std::string::npos) end = report.text.size();
+        answer += withoutControls(std::string_view(report.text).substr(at, end - at)) + "\n";
+      }
       status = report.problems > 0 || report.leavesOut ? 1 : 0;
       break;
     }

@@ -35,17 +35,17 @@ void appendToErrorLog(Run& run, const std::string& lines) {
   }
 }
 
-// A text from outside for the system log, in UTF-8, its control bytes made blanks.
+// A text from outside for the system log, in UTF-8, its control characters made blanks.
 std::string forSystemLog(std::string_view cp437) {
-  std::string text = toUtf8(cp437);
-  for (char& c : text) {
-    if (isControlByte(c)) c = ' ';
-  }
-  return text;
+  return withoutControls(toUtf8(cp437));
 }
 
+// The second line of a failure: what failed and why, in code page 437, with no control character
+// of a name or a line from outside in it.
 std::string detailLine(std::string_view detail) {
-  return "  " + std::string(detail.empty() ? "no more is known" : detail) + "\r\n";
+  return "  " +
+         (detail.empty() ? std::string("no more is known") : toCp437(withoutControls(detail))) +
+         "\r\n";
 }
 
 }  // namespace
@@ -55,13 +55,13 @@ std::string errorLine(FailureNumber number, Clock& clock) {
 }
 
 void logFailure(Run& run, const Failure& failure) {
-  appendToErrorLog(run, errorLine(failure.number, run.platform.clock) + "\r\n" +
-                            detailLine(toCp437(failure.detail)));
+  appendToErrorLog(
+      run, errorLine(failure.number, run.platform.clock) + "\r\n" + detailLine(failure.detail));
 }
 
 void logStop(Run& run, std::string_view what, std::string_view detail) {
-  appendToErrorLog(run, "Stopped " + atTime(run.platform.clock) + ": " + std::string(what) +
-                            "\r\n" + detailLine(toCp437(detail)));
+  appendToErrorLog(run, "Stopped " + atTime(run.platform.clock) + ": " + withoutControls(what) +
+                            "\r\n" + detailLine(detail));
 }
 
 void stopRun(Run& run, std::string_view what, std::string_view detail) {
@@ -72,9 +72,9 @@ void stopRun(Run& run, std::string_view what, std::string_view detail) {
 }
 
 void logNote(Run& run, std::string_view note) {
-  appendToErrorLog(run, "Note " + atTime(run.platform.clock) + ": " + toCp437(note) + "\r\n");
-  if (systemLogTakes(run))
-    run.platform.systemLog.write(Severity::Warning, "note: " + std::string(note));
+  std::string clean = withoutControls(note);
+  appendToErrorLog(run, "Note " + atTime(run.platform.clock) + ": " + toCp437(clean) + "\r\n");
+  if (systemLogTakes(run)) run.platform.systemLog.write(Severity::Warning, "note: " + clean);
 }
 
 bool systemLogTakes(Run& run) {
@@ -88,7 +88,7 @@ void logOutcome(Run& run) {
                                    : "no caller read";
   std::string line = who + ": " + run.outcome.text + "; configuration " +
                      run.platform.fileSystem.fullName(run.configFile);
-  run.platform.systemLog.write(run.outcome.severity, line);
+  run.platform.systemLog.write(run.outcome.severity, withoutControls(line));
 }
 
 }  // namespace vandrel

@@ -1,5 +1,7 @@
 #include "text/cp437.hpp"
 
+#include "text/text.hpp"
+
 namespace vandrel {
 
 namespace {
@@ -363,6 +365,26 @@ bool beyondAscii(std::string_view text) {
 std::string toCp437(std::string_view text) {
   if (beyondAscii(text) && isValidUtf8(text)) return utf8ToCp437(text);
   return std::string(text);
+}
+
+std::string withoutControls(std::string_view text) {
+  std::string clean(text);
+  for (char& c : clean) {
+    if (isControlByte(c)) c = ' ';
+  }
+  if (!beyondAscii(clean) || !isValidUtf8(clean)) return clean;
+  std::string result;
+  for (std::size_t at = 0; at < clean.size();) {
+    char32_t point = 0;
+    std::size_t length = decodeUtf8(clean, at, point);
+    if (point >= 0x80 && point <= 0x9F) {
+      result += ' ';
+    } else {
+      result.append(clean, at, length);
+    }
+    at += length;
+  }
+  return result;
 }
 
 std::string toUtf8(std::string_view text) {

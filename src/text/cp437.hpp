@@ -28,6 +28,11 @@ std::string utf8ToCp437(std::string_view text);
 // code page 437 already. Text in code page 437 is hardly ever valid UTF-8 as well.
 std::string toCp437(std::string_view text);
 
+// A text from outside as a log or a terminal may take it, whatever its bytes: each control
+// character (below a blank, DEL, and in a text that is valid UTF-8 also U+0080 to U+009F) becomes
+// a blank, so that none steers the terminal of whoever reads it, nor begins a line of its own.
+std::string withoutControls(std::string_view text);
+
 // The same text in UTF-8, for a terminal or a page: valid UTF-8 stays, any other is read as code
 // page 437.
 std::string toUtf8(std::string_view text);
