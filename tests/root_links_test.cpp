@@ -156,6 +156,21 @@ TEST_F(RootLinks, PlantedLinksToFilesTheirOwnerMayNotReadLeakNothing) {
   EXPECT_TRUE(contains(planted.output, "Input file not found: KELVORIN.CFG")) << planted.output;
 }
 
+TEST_F(RootLinks, AHistoryFolderBehindARefusedLinkIsRefusedNotMissing) {
+  fs::create_directories(folder.file("rootdir"));
+  lay({"HISTORYDIR=" + node + "/hist", "OUTFILE=A.TXT"});
+  plant("hist", folder.file("rootdir"));
+  auto result = vandrel();
+  EXPECT_TRUE(contains(result.output, "Error  75  occurred")) << result.output;
+  EXPECT_FALSE(contains(result.output, "History folder not found")) << result.output;
+  EXPECT_TRUE(contains(inNode("KELVORIN.ERR"), "does not own what it leads to"))
+      << inNode("KELVORIN.ERR");
+  EXPECT_FALSE(testing::pathExists(folder.file("rootdir/KELVORIN.1")));
+  auto check = vandrelWith({"--check", configFile});
+  EXPECT_TRUE(contains(check.output, "error 75")) << check.output;
+  EXPECT_TRUE(contains(check.output, "Error  75  occurred")) << check.output;
+}
+
 TEST_F(RootLinks, ALinkOfAUserWithNoNameIsThatUsersAlone) {
   // A bare number of a user (a container's, one an NFS server maps): no passwd entry, no groups.
   constexpr uid_t kBareUser = 4242;

@@ -113,7 +113,9 @@ class FileSystem {
   // Which file the name stands for, itself and not what a link there leads to; nothing when
   // there is none.
   virtual std::optional<FileIdentity> identityOf(const std::string& name) = 0;
-  // Whether the folder the name puts its file in is there and lets this process make files.
+  // Whether the folder the name puts its file in is there and lets this process make files. A
+  // folder the run may not reach at all (through a link a run as root does not follow) fails
+  // with 75, saying why.
   virtual FolderState folderOf(const std::string& name) = 0;
   // The type of the file system of that folder ("ext4", "fuse.sshfs", ...); empty where the
   // system does not tell.

@@ -256,7 +256,10 @@ class PosixFileSystem : public FileSystem {
       return ::faccessat(place.folder->fd, ".", W_OK | X_OK, AT_EACCESS) == 0
                  ? FolderState::Writable
                  : FolderState::ReadOnly;
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+      // A folder that is there but that the run may not reach (a link root does not follow) is
+      // no missing folder: its refusal is the answer.
+      if (failure.number == FailureNumber::PathFileAccess) throw;
       return FolderState::Missing;
     }
   }

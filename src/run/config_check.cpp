@@ -69,9 +69,28 @@ Verdict stopsWith(std::string_view said, std::string why = {}) {
   return Verdict{Verdict::Stop, "\"" + toUtf8(said) + "\"", std::move(why)};
 }
 
+// The folder as a run finds it; one the run may not reach at all counts as missing, and why is
+// kept.
+FolderState folderStateOf(FileSystem& fileSystem, const std::string& name,
+                          std::optional<Failure>& refused) {
+  try {
+    return fileSystem.folderOf(name);
+  } catch (const Failure& failure) {
+    refused = failure;
+    return FolderState::Missing;
+  }
+}
+
 void checkFolder(FileSystem& fileSystem, const std::string& name, const std::string& what,
                  int number, std::vector<Finding>& findings) {
-  switch (fileSystem.folderOf(name)) {
+  std::optional<Failure> refused;
+  FolderState state = folderStateOf(fileSystem, name, refused);
+  if (refused) {
+    findings.push_back(
+        {number, "the folder of " + what + " cannot be reached: " + failureText(*refused), true});
+    return;
+  }
+  switch (state) {
     case FolderState::Missing:
       findings.push_back({number, "the folder of " + what + " does not exist", true});
       break;
@@ -204,7 +223,8 @@ Verdict callerVerdict(FileSystem& fileSystem, const Configuration& config,
                      "the caller repeats the newest entry of " + board.history(pair) +
                          ": the same first 24 characters"};
     }
-    if (fileSystem.folderOf(bulletin.writtenName) != FolderState::Writable) {
+    std::optional<Failure> refused;
+    if (folderStateOf(fileSystem, bulletin.writtenName, refused) != FolderState::Writable) {
       bool badFileName = !bulletin.codeFlag() && bulletin.nodeFlag;
       std::string why = "the folder of " + bulletin.writtenName + " is not there or not writable";
       if (badFileName) {
@@ -277,7 +297,11 @@ std::optional<Verdict> configurationVerdict(FileSystem& fileSystem, const std::s
       return stopsWith(screenText(Shown::Utf16Configuration).text);
   }
   if (!config.historyDir.empty()) {
-    switch (fileSystem.folderOf(boardFilesIn(config.historyDir).history(HistoryPair::Plain))) {
+    std::optional<Failure> refused;
+    FolderState state = folderStateOf(
+        fileSystem, boardFilesIn(config.historyDir).history(HistoryPair::Plain), refused);
+    if (refused) return failsWith(*refused);
+    switch (state) {
       case FolderState::Missing:
         return Verdict{Verdict::Fail,
                        "\"" + std::string(screenText(Shown::NoHistoryFolder).text) +
