@@ -48,8 +48,9 @@ class HostileMachine : public testing::BinaryTest {
     }
   }
   testing::ProcessResult vandrel(const std::string& where,
-                                 const std::vector<std::string>& arguments = {}) {
-    return testing::runBinary(where, arguments);
+                                 const std::vector<std::string>& arguments = {},
+                                 const testing::RunOptions& options = {}) {
+    return testing::runBinary(where, arguments, options);
   }
 };
 
@@ -103,6 +104,46 @@ TEST_F(HostileMachine, AFullDiskWhileTheWorkingCopiesAreWrittenLosesNothingAndSa
   EXPECT_EQ(readFile(node + "/KELVORIN.2"), old2);
   EXPECT_EQ(readFile(text + "/BULL1.TXT"), "old one\r\n");
   EXPECT_EQ(readFile(text + "/BULL2.TXT"), "old two\r\n");
+}
+
+TEST_F(HostileMachine, ABulletinThatCannotTakeItsPlaceLeavesTheOthersToTakeTheirs) {
+  VANDREL_SKIP_UNDER_WINE("strace");
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* failing;  // the bulletin whose rename fails
+    const char* error;
+    const char* number;
+  };
+  const Case cases[] = {{"A.TXT", "ENOSPC", "61"}, {"C.ANS", "EIO", "57"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.failing) + " " + c.error);
+    for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry);
+    lay(folder.path(), {"OUTFILE=A.TXT", "OUTFILE=B.TXT /NODE", "OUTFILE=C.ANS /ANSI"}, 3);
+    for (const char* name : {"A.TXT", "B.TXT", "C.ANS"}) writeFile(folder.file(name), "old\r\n");
+    testing::RunOptions traced;
+    traced.prefix = {"strace",
+                     "-o",
+                     "/dev/null",
+                     "-P",
+                     c.failing,
+                     "-e",
+                     "inject=rename,renameat,renameat2:error=" + std::string(c.error)};
+    traced.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    auto result = vandrel(folder.path(), {}, traced);
+    EXPECT_TRUE(contains(result.output, "Error  " + std::string(c.number) + "  occurred"))
+        << result.output;
+    EXPECT_TRUE(contains(result.output, "Not all done")) << result.output;
+    EXPECT_FALSE(contains(result.output, "All done!")) << result.output;
+    EXPECT_EQ(readFile(folder.file("KELVORIN.1")).rfind("Ada Lovelace", 0), 0u);
+    EXPECT_EQ(readFile(folder.file("KELVORIN.2")).rfind("Ada Lovelace", 0), 0u);
+    for (const char* name : {"A.TXT", "B.TXT", "C.ANS"}) {
+      bool failing = std::string(name) == c.failing;
+      EXPECT_EQ(contains(readFile(folder.file(name)), "Ada Lovelace"), !failing) << name;
+    }
+    std::string log = readFile(folder.file("KELVORIN.ERR"));
+    EXPECT_TRUE(contains(log, "writing " + folder.file(c.failing))) << log;
+    EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
+  }
 }
 
 TEST_F(HostileMachine, AFullHistoryFolderIsLoggedInEveryNodesOwnFolder) {

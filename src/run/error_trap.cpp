@@ -52,6 +52,14 @@ Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, const Failur
       stopRun(run, toUtf8(message), failure.detail);
       return Next::Stop;
     }
+    case TrapZone::BulletinNotInPlace:
+      // The histories hold the caller; the bulletin keeps its old list until the next run.
+      run.bulletinsNotInPlace +=
+          (run.bulletinsNotInPlace.empty() ? "" : "; ") + std::string("Error ") +
+          std::to_string(failureCode(failure.number)) + ": " + failure.detail;
+      console.printLine(errorLine(failure.number, run.platform.clock));
+      logFailure(run, failure);
+      return Next::GivenUp;
     case TrapZone::Logged:
       console.printLine(errorLine(failure.number, run.platform.clock));
       // Given up, never flushed: a full disk fails nothing more on the way to the log.

@@ -7,6 +7,7 @@
 #include "console/status_screen.hpp"
 #include "failure/failure.hpp"
 #include "history/history_files.hpp"
+#include "run/error_trap.hpp"
 #include "run/run_state.hpp"
 #include "text/cp437.hpp"
 
@@ -55,19 +56,30 @@ void commitRun(Run& run, std::string_view writingStatus) {
                  *history.unreadable;
     }
   }
+  // The caller is in the histories now: a bulletin that fails to take its place says so, and
+  // every other still takes its own.
   std::string names;
   for (WrittenBulletin& bulletin : run.bulletins) {
-    bulletin.file.close();
+    auto put = [&] { bulletin.file.close(); };
+    if (runStep(run, TrapZone::BulletinNotInPlace, put) != Next::GoOn) continue;
     names += (names.empty() ? "" : ", ") + run.platform.fileSystem.fullName(bulletin.name);
   }
   run.bulletins.clear();
-  run.outcome = missing.empty() ? Outcome{Severity::Info, "recorded; bulletins " + names}
-                                : Outcome{Severity::Error, "recorded in part; not in " + missing +
-                                                               "; bulletins " + names};
+  const std::string& notInPlace = run.bulletinsNotInPlace;
+  if (missing.empty() && notInPlace.empty()) {
+    run.outcome = Outcome{Severity::Info, "recorded; bulletins " + names};
+  } else if (missing.empty()) {
+    run.outcome = Outcome{Severity::Error, "recorded; not every bulletin in place: " + notInPlace +
+                                               "; bulletins " + names};
+  } else {
+    run.outcome = Outcome{Severity::Error, "recorded in part; not in " + missing +
+                                               (notInPlace.empty() ? "" : "; " + notInPlace) +
+                                               "; bulletins " + names};
+  }
   // Every bulletin and history is in its folder for good before the run says so.
   closeUp(run);
-  showScreenText(console,
-                 missing.empty() ? screenText(Shown::AllDone) : screenText(Shown::NotAllDone));
+  showScreenText(console, missing.empty() && notInPlace.empty() ? screenText(Shown::AllDone)
+                                                                : screenText(Shown::NotAllDone));
   console.moveCursor(kBelowFrameRow, 1);
   pauseBeforeExit(run);
 }

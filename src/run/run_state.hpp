@@ -28,6 +28,9 @@ enum class TrapZone {
   HistoryMissing,        // quiet for a history that is not there, else shown and logged; goes on
   BadFileName,           // "Bad File Name:  NAME!!", the working copies given up
   Logged,                // the error line shown and appended to the log
+  // Once the histories hold the caller: the error line shown and logged, and the other bulletins
+  // still take their places.
+  BulletinNotInPlace,
 };
 
 // A failure the error trap took, with the zone of the step that failed.
@@ -96,6 +99,8 @@ struct Run {
                                 History{.pair = HistoryPair::Node, .entry = {}}};
   // Every bulletin is written before any takes its place, together with the histories.
   std::vector<WrittenBulletin> bulletins;
+  // The bulletins that could not take their places at the commit, and why.
+  std::string bulletinsNotInPlace;
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};
