@@ -42,6 +42,44 @@ class PosixReadableFile : public ReadableFile {
   std::string path_;
 };
 
+// Appenders of one file take turns, so that what one finds at the file's end is still there when
+// it writes: a lock on a byte far past any end, which no reader ever waits for. A file system
+// without locks gives no turn, and the write goes on without it.
+class AppendersTurn {
+ public:
+  explicit AppendersTurn(int fd) : fd_(fd) {
+#ifdef F_OFD_SETLKW
+    struct flock turn = byteOfTurns(F_WRLCK);
+    int got;
+    do {
+      got = ::fcntl(fd_, F_OFD_SETLKW, &turn);
+    } while (got != 0 && errno == EINTR);
+    held_ = got == 0;
+#endif
+  }
+  ~AppendersTurn() {
+#ifdef F_OFD_SETLK
+    if (!held_) return;
+    struct flock turn = byteOfTurns(F_UNLCK);
+    (void)::fcntl(fd_, F_OFD_SETLK, &turn);
+#endif
+  }
+  AppendersTurn(const AppendersTurn&) = delete;
+  AppendersTurn& operator=(const AppendersTurn&) = delete;
+
+ private:
+  static struct flock byteOfTurns(short type) {
+    struct flock turn {};
+    turn.l_type = type;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = static_cast<off_t>(0x7FFFFFFF00000000LL);
+    turn.l_len = 1;
+    return turn;
+  }
+  int fd_;
+  bool held_ = false;
+};
+
 // A file written at its end, opened with O_APPEND: each write lands whole after what another
 // process appended at the same moment.
 class PosixAppendedFile : public WritableFile {
@@ -57,14 +95,22 @@ class PosixAppendedFile : public WritableFile {
   }
 
   void write(std::string_view bytes) override {
+    AppendersTurn turn(fd_);
     if (writeAt_ < length_) {
-      // Appending over a Ctrl-Z: what stood from it on is given up at the first write.
-      if (::ftruncate(fd_, static_cast<off_t>(writeAt_)) != 0)
+      // Appending over a Ctrl-Z: what stood from it on is given up at the first write, but only
+      // while the file still ends as it did when it was opened; another node that appended since
+      // keeps its line.
+      struct stat now {};
+      if (::fstat(fd_, &now) != 0) failWithErrno(errno, kWriting, path_);
+      if (static_cast<std::uint64_t>(now.st_size) == length_ &&
+          ::ftruncate(fd_, static_cast<off_t>(writeAt_)) != 0) {
         failWithErrno(errno, kWriting, path_);
+      }
       length_ = writeAt_;
     }
     writeAll(fd_, bytes, path_);
     writeAt_ += bytes.size();
+    length_ = writeAt_;
   }
 
   void sync() override {

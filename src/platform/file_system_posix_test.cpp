@@ -66,5 +66,19 @@ TEST_F(PosixFileSystemTest, MapsSystemErrorsToFailureNumbers) {
   testing::expectFailure(FailureNumber::FileNotFound, [&] { fileSystem->deleteFile("missing"); });
 }
 
+TEST_F(PosixFileSystemTest, TwoAppendersOverACtrlZEachKeepTheirLine) {
+  // Two nodes that opened the log before either wrote both saw the Ctrl-Z at its end: only the
+  // first writes over it.
+  writeFile(folder.file("KELVORIN.ERR"), "old\r\n\x1a");
+  std::unique_ptr<FileSystem> otherNode = makeRealFileSystem();
+  std::unique_ptr<WritableFile> first = fileSystem->openForAppending("KELVORIN.ERR");
+  std::unique_ptr<WritableFile> second = otherNode->openForAppending("KELVORIN.ERR");
+  first->write("one\r\n");
+  second->write("two\r\n");
+  first->close();
+  second->close();
+  EXPECT_EQ(readFile(folder.file("KELVORIN.ERR")), "old\r\none\r\ntwo\r\n");
+}
+
 }  // namespace
 }  // namespace vandrel

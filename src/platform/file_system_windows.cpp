@@ -43,10 +43,16 @@ class WindowsAppendedFile : public WritableFile {
       OVERLAPPED& turn;
       ~Unlocks() { ::UnlockFileEx(file, 0, 1, 0, &turn); }
     } unlocks{file_, turn};
-    if (writeAt_ < length_) cutAt(writeAt_);
-    length_ = writeAt_;
+    // Over a Ctrl-Z, the cut is made only while the file still ends as it did when it was opened:
+    // another node that appended since keeps its line.
+    LARGE_INTEGER size;
+    if (writeAt_ < length_ && ::GetFileSizeEx(file_, &size) &&
+        static_cast<std::uint64_t>(size.QuadPart) == length_) {
+      cutAt(writeAt_);
+    }
     writeAll(file_, bytes, name_);
     writeAt_ += bytes.size();
+    length_ = writeAt_;
   }
 
   void sync() override {
