@@ -24,9 +24,13 @@ History& historyOf(Run& run, BulletinVariant variant) {
   return run.historyFor(hasNodeColumn(variant));
 }
 
-// A new bulletin is made in the case the configuration writes its name in.
-const std::string& writtenNameOf(const OutputFileEntry& entry) {
-  return entry.writtenName.empty() ? entry.fileName : entry.writtenName;
+// A new bulletin is made in the case the configuration writes its name in; a place an earlier
+// line named already keeps that line's name, as names are found whatever their case.
+const std::string& writtenNameOf(Run& run, const OutputFileEntry& entry) {
+  const std::string& written = entry.writtenName.empty() ? entry.fileName : entry.writtenName;
+  std::optional<std::string> place = run.platform.fileSystem.placeOf(written);
+  if (!place) return written;
+  return run.bulletinNames.try_emplace(*place, written).first->second;
 }
 
 // The status line of the bulletin, inside the frame, its blanks clearing what a longer name left;
@@ -53,7 +57,8 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
     fail(FailureNumber::BadFileNameOrNumber,
          run.configFile + " line " + std::to_string(entry.line) + ": OUTFILE= names no file");
   }
-  TextWriter bulletin(fileSystem.startReplacing(writtenNameOf(entry), InPlace::WhenNeeded));
+  const std::string& name = writtenNameOf(run, entry);
+  TextWriter bulletin(fileSystem.startReplacing(name, InPlace::WhenNeeded));
   if (scene) writeRipScene(*scene, bulletin);
   History& history = historyOf(run, variant);
   CallerLines callers{firstLine, secondLine, *history.readBack};
@@ -62,7 +67,7 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
                                         drawn ? &*drawn : nullptr, history.listed});
   closeReadFiles(run);
   bulletin.finish();
-  run.bulletins.push_back(WrittenBulletin{writtenNameOf(entry), std::move(bulletin)});
+  run.bulletins.push_back(WrittenBulletin{name, std::move(bulletin)});
 }
 
 // The repeat-caller check, the bulletin and its RIP scene; Stop when the run ended on the way.

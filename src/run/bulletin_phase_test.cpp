@@ -146,6 +146,24 @@ TEST_F(Bulletins, EachFormByteForByte) {
   }
 }
 
+TEST_F(Bulletins, TwoLinesNamingOneFileInTwoCasesWriteOneFileTheLaterLines) {
+  // Names are found whatever their case: one bulletin, whether it is there already or not.
+  for (bool there : {false, true}) {
+    SCOPED_TRACE(there ? "there already" : "a new bulletin");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      std::filesystem::remove_all(entry);
+    }
+    writeConfig({"BBSNAME=Test BBS", "OUTFILE=B.TXT", "OUTFILE=b.txt /NODE"});
+    writeCaller("Ada Lovelace");
+    writeHistory();
+    if (there) testing::writeFile(folder.file("B.TXT"), "old\r\n");
+    run();
+    EXPECT_TRUE(exists("B.TXT"));
+    EXPECT_FALSE(exists("b.txt"));
+    EXPECT_TRUE(testing::contains(file("B.TXT"), kNodeHeader)) << "the later line's content";
+  }
+}
+
 TEST_F(Bulletins, TitleBoxFitsEmptyAndFullNames) {
   struct Case {
     std::string name;

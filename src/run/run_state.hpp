@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,9 @@ struct Run {
   std::vector<WrittenBulletin> bulletins;
   // The bulletins that could not take their places at the commit, and why.
   std::string bulletinsNotInPlace;
+  // The name each bulletin's place is written under: the first line's that names it, so that two
+  // lines naming one file in two cases write one file, whose content is the later line's.
+  std::map<std::string, std::string> bulletinNames;
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
   std::chrono::milliseconds lockWait{30000};
