@@ -40,6 +40,26 @@ std::optional<DropFile> namedDropFile(const Configuration& config) {
   return DropFile{config.dropFile, format};
 }
 
+// A line of the drop file as a field, in code page 437 (a board on Linux may write UTF-8), kept to
+// kDropFileFieldLimit characters. A line cut where it was read may end inside a UTF-8 character,
+// which is left out, so that the rest still reads as UTF-8.
+std::string fieldOf(std::string_view text, bool cut) {
+  if (cut) {
+    std::size_t lead = text.size();
+    while (lead > 0 && text.size() - lead < 4 &&
+           (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+      --lead;
+    }
+    if (lead > 0 && static_cast<unsigned char>(text[lead - 1]) >= 0xC0 &&
+        !isValidUtf8(text.substr(lead - 1))) {
+      text = text.substr(0, lead - 1);
+    }
+  }
+  std::string field = toCp437(text);
+  if (field.size() > kDropFileFieldLimit) field.resize(kDropFileFieldLimit);
+  return field;
+}
+
 bool isBlank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -103,14 +123,13 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
     // A view into the reader's buffer, which the reader wipes: a password is never copied. No
     // field is longer than a history entry can carry; the rest of a longer line is read past.
     bool cut = false;
-    std::string_view text = file.nextLine(kDropFileFieldLimit, cut);
-    // A board on Linux may write the drop file in UTF-8.
-    if (number == nameLine) name = toCp437(text);
-    if (number == otherName) other = toCp437(text);
-    if (number == format.lastName) second = toCp437(text);
-    if (number == format.node) node = toCp437(text);
-    if (number == format.location) caller.callingFrom = toCp437(text);
-    if (number == format.level) caller.securityLevel = toCp437(text);
+    std::string_view text = file.nextLine(kDropFileLineBytes, cut);
+    if (number == nameLine) name = fieldOf(text, cut);
+    if (number == otherName) other = fieldOf(text, cut);
+    if (number == format.lastName) second = fieldOf(text, cut);
+    if (number == format.node) node = fieldOf(text, cut);
+    if (number == format.location) caller.callingFrom = fieldOf(text, cut);
+    if (number == format.level) caller.securityLevel = fieldOf(text, cut);
   }
   // The name's second half, where there is one; ENiGMA½ writes the first word on both lines.
   if (!isBlank(second) && second != name) name += " " + second;

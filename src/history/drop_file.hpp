@@ -14,9 +14,11 @@
 // Reading the caller from the drop file the board left (config/drop_file_formats.hpp).
 namespace vandrel {
 
-// A drop file's line is kept to what a history entry carries of it: the entry's columns before
-// the location take 50 characters.
+// A drop file's line is kept to what a history entry carries of it, in characters: the entry's
+// columns before the location take 50. A line is read up to as many bytes as that many
+// characters of UTF-8 can take.
 inline constexpr std::size_t kDropFileFieldLimit = kHistoryLineLimit - 50;
+inline constexpr std::size_t kDropFileLineBytes = kDropFileFieldLimit * 4;
 
 // A drop file a run reads: its name as it stands on the disk, and its format.
 struct DropFile {

@@ -53,9 +53,40 @@ TEST(ReadDropFile, FifteenLinesAreEnoughAndFourteenFailWith62) {
                          [&] { readDropFile(*fileSystem, doorSys, Configuration{}); });
 }
 
-// Every sample of a board's drop file: the caller as a run takes it, with the real name and with
-// the handle (the same where the format holds one name). The samples are as the boards wrote
-// them; each is read under the name its board gives it, the part after the sample's prefix.
+TEST(ReadDropFile, ALongLineIsKeptToItsBoundInWholeCharacters) {
+  testing::TempFolder folder;
+  auto fileSystem = makeRealFileSystem();
+  struct Case {
+    const char* what;
+    std::string location;
+    std::string kept;
+  };
+  std::string shade;  // ░ in UTF-8, three bytes a character
+  for (int i = 0; i < 400; ++i) shade += "\xE2\x96\x91";
+  std::string accents;  // é in UTF-8, two bytes a character; the bound falls inside none
+  for (int i = 0; i < 1000; ++i) accents += "\xC3\xA9";
+  std::string wide = "a";  // characters of four bytes, one across the last of the bytes read
+  for (int i = 0; i < 1000; ++i) wide += "\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {"400 characters of UTF-8 over 950 bytes", shade, std::string(400, '\xB0')},
+      {"1000 characters of UTF-8", accents, std::string(950, '\x82')},
+      {"characters code page 437 lacks", wide, "a" + std::string(949, '?')},
+      {"1000 bytes of code page 437", std::string(1000, '\xB0'), std::string(950, '\xB0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace", c.location));
+    CallerRecord caller =
+        readDropFile(*fileSystem, DropFile{"DOOR.SYS", &kDoorSys}, Configuration{});
+    EXPECT_EQ(caller.callingFrom, c.kept);
+    EXPECT_EQ(caller.securityLevel, "100") << "the line after it is read as ever";
+  }
+}
+
+// Every sample of a board's drop file:// Every sample of a board's drop file: the caller as a run
+// takes it, with the real name and with the handle (the same where the format holds one name). The
+// samples are as the boards wrote them; each is read under the name its board gives it, the part
+// after the sample's prefix.
 struct SampleCase {
   const char* sample;
   const char* node;
