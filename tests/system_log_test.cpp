@@ -40,7 +40,11 @@ struct LogLine {
 
 // Runs the binary in folder with /dev/log a socket of the test's own, in a mount namespace of its
 // own, and returns what reached the socket. Empty with noLog when no namespace could be made.
-std::vector<LogLine> runLogged(const std::string& folder, bool& noLog) {
+// With stalled, the socket's queue is full before the run starts and nobody reads it, as with a
+// log daemon that stopped reading; a run that waited on it would be ended after a minute, and
+// ended is then set.
+std::vector<LogLine> runLogged(const std::string& folder, bool& noLog, bool stalled = false,
+                               bool* ended = nullptr) {
   int lines[2];
   if (::pipe(lines) != 0) return {};
   pid_t child = ::fork();
@@ -61,8 +65,19 @@ std::vector<LogLine> runLogged(const std::string& folder, bool& noLog) {
     if (log < 0 || ::bind(log, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       ::_exit(77);
     }
+    if (stalled) {
+      int sender = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (sender < 0 ||
+          ::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::_exit(77);
+      }
+      while (::send(sender, "<14>filler", 10, MSG_DONTWAIT) == 10) {
+      }
+      ::close(sender);
+    }
     pid_t run = ::fork();
     if (run == 0) {
+      ::alarm(60);  // a run that waits on the log is ended rather than holding the test
       int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
       ::dup2(null, 1);
@@ -73,6 +88,11 @@ std::vector<LogLine> runLogged(const std::string& folder, bool& noLog) {
     }
     int status = 0;
     ::waitpid(run, &status, 0);
+    if (WIFSIGNALED(status)) {
+      const char word[] = "ENDED\n";
+      if (::write(lines[1], word, sizeof word - 1) < 0) ::_exit(1);
+    }
+    if (stalled) ::_exit(0);
     char datagram[8192];
     for (;;) {
       ssize_t got = ::recv(log, datagram, sizeof datagram, MSG_DONTWAIT);
@@ -95,6 +115,10 @@ std::vector<LogLine> runLogged(const std::string& folder, bool& noLog) {
   std::vector<LogLine> taken;
   for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
     std::string line = all.substr(at, end - at);
+    if (line == "ENDED") {
+      if (ended != nullptr) *ended = true;
+      continue;
+    }
     std::size_t close = line.find('>'), colon = line.find("]: ");
     if (line.empty() || line[0] != '<' || close == std::string::npos ||
         colon == std::string::npos) {
@@ -236,6 +260,16 @@ TEST_F(SystemLog, EveryRunLeavesOneLineThere) {
       EXPECT_EQ(taken[i].message, c.expected[i].message);
     }
   }
+}
+
+TEST_F(SystemLog, ALogThatTakesNothingHoldsNoRun) {
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"OUTFILE=B.TXT"}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
+  bool noLog = false, ended = false;
+  runLogged(folder.path(), noLog, true, &ended);
+  if (noLog) GTEST_SKIP() << "no mount namespace of the test's own here";
+  EXPECT_FALSE(ended) << "the run waited on the log";
+  EXPECT_EQ(testing::readFile(folder.file("KELVORIN.1")).rfind("Ada Lovelace", 0), 0u);
 }
 
 // Under wine, the Application event log: wine's event log writes each event's text among its
