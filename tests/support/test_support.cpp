@@ -167,7 +167,7 @@ constexpr const char* kKindWords[] = {"opening", "appending to", "removing", "re
 static_assert(std::size(kKindWords) == FileOperation::Restart + 1);
 }  // namespace
 
-FaultyFileSystem::FaultyFileSystem(Rule r) : rule(std::move(r)), real_(makeRealFileSystem()) {}
+FaultyFileSystem::FaultyFileSystem(Rule r) : FileSystemWrapper(*real), rule(std::move(r)) {}
 
 void FaultyFileSystem::check(FileOperation::Kind kind, const std::string& name) {
   ++count_;
@@ -179,63 +179,35 @@ void FaultyFileSystem::check(FileOperation::Kind kind, const std::string& name) 
 
 std::unique_ptr<ReadableFile> FaultyFileSystem::openForReading(const std::string& name) {
   check(FileOperation::OpenForReading, name);
-  return std::make_unique<FaultyReadable>(*this, name, real_->openForReading(name));
+  return std::make_unique<FaultyReadable>(*this, name, real->openForReading(name));
 }
 
 std::unique_ptr<ReadableFile> FaultyFileSystem::openSysopFile(const std::string& name) {
   check(FileOperation::OpenForReading, name);
-  return std::make_unique<FaultyReadable>(*this, name, real_->openSysopFile(name));
+  return std::make_unique<FaultyReadable>(*this, name, real->openSysopFile(name));
 }
 
 std::unique_ptr<WritableFile> FaultyFileSystem::openForAppending(const std::string& name) {
   check(FileOperation::OpenForAppending, name);
-  return std::make_unique<FaultyWritable>(*this, name, real_->openForAppending(name));
+  return std::make_unique<FaultyWritable>(*this, name, real->openForAppending(name));
 }
 
 void FaultyFileSystem::deleteFile(const std::string& name) {
   check(FileOperation::Delete, name);
-  real_->deleteFile(name);
-}
-
-bool FaultyFileSystem::fileExists(const std::string& name) {
-  return real_->fileExists(name);
-}
-
-std::vector<std::string> FaultyFileSystem::filesIn(const std::string& folder) {
-  return real_->filesIn(folder);
-}
-
-std::optional<FileIdentity> FaultyFileSystem::identityOf(const std::string& name) {
-  return real_->identityOf(name);
-}
-
-std::optional<std::string> FaultyFileSystem::placeOf(const std::string& name) {
-  return real_->placeOf(name);
+  real->deleteFile(name);
 }
 
 std::unique_ptr<FileReplacement> FaultyFileSystem::startReplacing(const std::string& name,
                                                                   InPlace inPlace) {
   check(FileOperation::StartReplacing, name);
   return std::make_unique<FaultyWritable>(*this, name + kReplacementMark,
-                                          real_->startReplacing(name, inPlace));
-}
-
-FolderState FaultyFileSystem::folderOf(const std::string& name) {
-  return real_->folderOf(name);
-}
-
-std::string FaultyFileSystem::fileSystemTypeOf(const std::string& name) {
-  return real_->fileSystemTypeOf(name);
-}
-
-void FaultyFileSystem::flushFolders() {
-  real_->flushFolders();
+                                          real->startReplacing(name, inPlace));
 }
 
 std::unique_ptr<FileLock> FaultyFileSystem::lockFile(const std::string& name,
                                                      std::chrono::milliseconds wait) {
   check(FileOperation::Lock, name);
-  return real_->lockFile(name, wait);
+  return real->lockFile(name, wait);
 }
 
 void expectFailure(FailureNumber number, const std::function<void()>& step) {

@@ -11,6 +11,7 @@
 #include "console/screen_grid.hpp"
 #include "failure/failure.hpp"
 #include "files/file_system.hpp"
+#include "files/file_system_wrapper.hpp"
 #include "platform/clock.hpp"
 #include "platform/system_log.hpp"
 #include "support/memory_files.hpp"
@@ -99,8 +100,14 @@ struct FileOperation {
   int index;  // 1 for the first operation counted
 };
 
-// The real file system with faults: the rule gives a failure for an operation, or nothing.
-class FaultyFileSystem : public FileSystem {
+// Owns the real file system of a test double that wraps it.
+struct OwnsRealFileSystem {
+  std::unique_ptr<FileSystem> real = makeRealFileSystem();
+};
+
+// The real file system with faults: the rule gives a failure for an operation, or nothing. Only
+// the operations that can fail are its own; the rest go to the real one as they are.
+class FaultyFileSystem : private OwnsRealFileSystem, public FileSystemWrapper {
  public:
   using Rule = std::function<std::optional<FailureNumber>(const FileOperation&)>;
   explicit FaultyFileSystem(Rule rule = {});
@@ -109,17 +116,8 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<ReadableFile> openSysopFile(const std::string& name) override;
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override;
   void deleteFile(const std::string& name) override;
-  bool fileExists(const std::string& name) override;
-  std::optional<FileIdentity> identityOf(const std::string& name) override;
-  std::vector<std::string> filesIn(const std::string& folder) override;
-  std::optional<std::string> placeOf(const std::string& name) override;
-  std::string fullName(const std::string& name) override { return real_->fullName(name); }
-  bool namesTakeTheirCase() const override { return real_->namesTakeTheirCase(); }
   std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                   InPlace inPlace) override;
-  void flushFolders() override;
-  FolderState folderOf(const std::string& name) override;
-  std::string fileSystemTypeOf(const std::string& name) override;
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override;
 
@@ -129,7 +127,6 @@ class FaultyFileSystem : public FileSystem {
   Rule rule;
 
  private:
-  std::unique_ptr<FileSystem> real_;
   int count_ = 0;
 };
 
