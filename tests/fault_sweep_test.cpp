@@ -124,7 +124,7 @@ constexpr RouteName kRouteNames[] = {
     {TrapZone::HistoryMissing, "history-missing"},
     {TrapZone::BadFileName, "bad-file-name"},
     {TrapZone::Logged, "logged"},
-    {TrapZone::BulletinNotInPlace, "bulletin-not-in-place"},
+    {TrapZone::LoggedGoesOn, "logged-goes-on"},
     {kQuiet, "quiet"},
 };
 

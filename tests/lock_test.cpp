@@ -164,6 +164,27 @@ TEST_F(Lock, ALockFileRemovedWhileHeldNeverLetsARunCommitAnotherRunsWork) {
   EXPECT_TRUE(testing::scratchFiles(board.path()).empty());
 }
 
+TEST_F(Lock, AHistoryReplacedWhileARunWorksIsNeverReplacedAgainByIt) {
+  // A run whose lock file was taken away may have another run beside it; whatever lock it holds,
+  // it commits only over the very histories it read. Here the other run's commit is the test's.
+  writeHistories(3000);
+  writeFile(board.file("node1.cfg"),
+            crlf({"HISTORYDIR=" + board.file("hist"), "OUTFILE=" + board.file("fifo1"),
+                  "OUTFILE=" + board.file("b.txt") + " /NODE"}));
+  HeldRun run(board.file("node1"), board.file("node1.cfg"), board.file("fifo1"));
+  ASSERT_TRUE(run.held()) << "the run never wrote its bulletin";
+  std::string other = crlf({testing::historyLine({.name = "Other Caller", .from = "There"})});
+  writeFile(board.file("hist/other"), other);
+  fs::rename(board.file("hist/other"), board.file("hist/KELVORIN.1"));
+  std::string output = run.resume();
+  EXPECT_TRUE(contains(output, "Error  57  occurred")) << output;
+  EXPECT_FALSE(contains(output, "All done!")) << output;
+  EXPECT_EQ(readFile(board.file("hist/KELVORIN.1")), other);
+  EXPECT_FALSE(contains(readFile(board.file("hist/KELVORIN.2")), "Node 1 Caller"));
+  EXPECT_TRUE(contains(readFile(board.file("hist/KELVORIN.ERR")), "replaced it meanwhile"));
+  EXPECT_TRUE(testing::scratchFiles(board.path()).empty());
+}
+
 TEST_F(Lock, ALockFileReplacedWhileAwaitedIsLockedWhereTheNameNowLeads) {
   int held = testing::holdLock(lockFile());
   ASSERT_GE(held, 0);

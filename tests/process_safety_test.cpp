@@ -102,6 +102,17 @@ TEST_F(ProcessSafety, KilledRunsLeaveEachHistoryOldOrNewAndWhole) {
     }
     ASSERT_FALSE(testing::pathExists(folder.file("MORVETH.RIP")))
         << "the default scene was left where the sysop's own scene belongs";
+    // The next run finishes what the killed one began: the two histories never part.
+    writeFile(folder.file("DOOR.SYS"), testing::doorSys("Grace Hopper"));
+    auto next = testing::runCommand(folder.path(), {VANDREL_BINARY});
+    ASSERT_TRUE(testing::contains(next.output, "All done!")) << next.output;
+    std::vector<std::string> plain = testing::linesOf(readFile(folder.file("KELVORIN.1")));
+    std::vector<std::string> node = testing::linesOf(readFile(folder.file("KELVORIN.2")));
+    ASSERT_EQ(plain.size(), node.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_EQ(plain[i].substr(0, 43), node[i].substr(0, 43)) << "the histories part at " << i;
+    }
+    ASSERT_FALSE(testing::pathExists(folder.file("KELVORIN.JNL")));
   }
   std::cout << "[ killed   ] " << runs << " runs, each at another system call\n";
 }

@@ -21,6 +21,15 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// A rename a replacement has still to make to take its file's place: its new content, written and
+// made durable beside its target under a name of its own, and the target, both as full names the
+// file system takes. A commit record keeps it, so that a run killed among its renames is finished
+// by the next.
+struct PendingRename {
+  std::string scratch;
+  std::string target;
+};
+
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
@@ -51,6 +60,16 @@ class WritableFile {
   // Makes what is written durable where it stands, and lets go of the file: nothing more is
   // written to it. A replacement still has to take its file's place.
   virtual void finish() { sync(); }
+  // For a replacement: which file stands now at the place it goes to, looked at afresh; nothing
+  // where none does, and for a file written where it is.
+  virtual std::optional<FileIdentity> standingAtTarget() { return std::nullopt; }
+  // For a finished replacement that has still to take its file's place: the rename that puts it
+  // there; nothing for a file written where it is.
+  virtual std::optional<PendingRename> pendingRename() const { return std::nullopt; }
+  // With keep, the new content stays on disk from now on whatever becomes of the run (a failure,
+  // a signal) until it has taken its place: a commit record names it, for the next run to finish.
+  // Without, it goes again when the replacement is given up, as before.
+  virtual void keepForRecord(bool keep) { (void)keep; }
 };
 
 // A file written beside the one it replaces, under a name no other run uses, that takes that
@@ -131,6 +150,9 @@ class FileSystem {
   // Whether names keep the case of their letters: two names that differ only in it may name two
   // files (Linux), so that the run shows a name as it is spelled.
   virtual bool namesTakeTheirCase() const = 0;
+  // Makes a rename that a commit record names, where its new content is still there: a plain file
+  // with one name, named as a scratch file of its target, beside it. False where it is gone.
+  virtual bool finishRename(const PendingRename& rename) = 0;
   // Locks the file, created when missing and never deleted, against every other process;
   // waits up to wait for one that holds it, then fails with PathFileAccess. A lock file that is
   // removed or replaced while the lock is awaited is locked anew where the name now leads.

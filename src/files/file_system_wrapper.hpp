@@ -49,6 +49,7 @@ class FileSystemWrapper : public FileSystem {
   }
   std::string fullName(const std::string& name) override { return target_.fullName(name); }
   bool namesTakeTheirCase() const override { return target_.namesTakeTheirCase(); }
+  bool finishRename(const PendingRename& rename) override { return target_.finishRename(rename); }
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {
     return target_.lockFile(name, wait);

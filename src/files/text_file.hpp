@@ -35,6 +35,8 @@ class TextReader {
   // The remaining bytes up to the physical end or the first Ctrl-Z, a buffer at a time; returns
   // an empty view at the end.
   std::string_view readChunk();
+  // Which file is being read (ReadableFile).
+  std::optional<FileIdentity> identity() const { return file_->identity(); }
 
  private:
   // Refills the buffer when it is used up; false at the end of the file.
@@ -88,6 +90,10 @@ class TextWriter {
   void restart();
   std::uint64_t openedLength() const { return file_->openedLength(); }
   std::optional<FileIdentity> identity() const { return file_->identity(); }
+  // For a replacement (WritableFile).
+  std::optional<FileIdentity> standingAtTarget() { return file_->standingAtTarget(); }
+  std::optional<PendingRename> pendingRename() const { return file_->pendingRename(); }
+  void keepForRecord(bool keep) { file_->keepForRecord(keep); }
 
  private:
   void flushBuffer();

@@ -8,7 +8,8 @@ BoardFiles boardFilesIn(const std::string& folder) {
   return BoardFiles{.folder = folder,
                     .histories = {inFolder(folder, "KELVORIN.1"), inFolder(folder, "KELVORIN.2")},
                     .lock = inFolder(folder, "KELVORIN.LCK"),
-                    .log = inFolder(folder, "KELVORIN.ERR")};
+                    .log = inFolder(folder, "KELVORIN.ERR"),
+                    .record = inFolder(folder, "KELVORIN.JNL")};
 }
 
 }  // namespace vandrel

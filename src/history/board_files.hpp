@@ -33,6 +33,7 @@ struct BoardFiles {
   PerHistory<std::string> histories;  // "KELVORIN.1" and "KELVORIN.2", newest entry first
   std::string lock;                   // "KELVORIN.LCK": one run at a time
   std::string log;                    // "KELVORIN.ERR": the error log
+  std::string record;                 // "KELVORIN.JNL": the record of a commit under way
 
   const std::string& history(HistoryPair pair) const { return histories[indexOf(pair)]; }
 };

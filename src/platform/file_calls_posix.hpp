@@ -154,6 +154,10 @@ struct FolderFlushes {
   void flush();
 };
 
+// How the scratch files of a name begin: with the name itself, cut to 200 bytes so that the tag
+// after it still fits.
+std::string scratchBaseOf(const std::string& name);
+
 // Starts replacing the file at place (see FileReplacement).
 std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace inPlace,
                                                   FolderFlushes& flushes);

@@ -15,6 +15,7 @@
 #include "platform/file_calls_posix.hpp"
 #include "platform/mounts.hpp"
 #include "platform/path_walk_posix.hpp"
+#include "platform/scratch_names.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -337,6 +338,47 @@ class PosixFileSystem : public FileSystem {
   std::string fullName(const std::string& name) override { return walker_.fullName(name); }
 
   bool namesTakeTheirCase() const override { return true; }
+
+  bool finishRename(const PendingRename& rename) override {
+    Place target = walker_.placeOf(rename.target, false, kWriting);
+    Place scratch = walker_.placeOf(rename.scratch, false, kWriting);
+    // Only a scratch file of the target, beside it: a record names nothing else.
+    if (scratch.folder != target.folder ||
+        !isScratchNameOf(std::string_view(scratch.name),
+                         std::string_view(scratchBaseOf(target.name)))) {
+      refuse(FailureNumber::PathFileAccess, kWriting, target.path(),
+             "the commit record names no new content of it");
+    }
+    int fd = ::openat(scratch.folder->fd, scratch.name.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      if (errno == ENOENT) return false;  // put in place already, or given up
+      failWithErrno(errno, kWriting, scratch.path());
+    }
+    // Decided on what was opened: a plain file with no other name, and, in a folder whose entries
+    // only their owners may take away (sticky, as /tmp), one the system would let this user put
+    // in the target's place.
+    struct stat info {};
+    bool fits = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    ::close(fd);
+    const struct stat* folder = target.folder->status();
+    bool sticky = folder == nullptr || (folder->st_mode & S_ISVTX) != 0;
+    bool mayTake = !sticky || info.st_uid == ::geteuid() ||
+                   (folder != nullptr && info.st_uid == folder->st_uid) ||
+                   (target.exists && info.st_uid == target.info.st_uid);
+    if (!fits || !mayTake) {
+      refuse(FailureNumber::PathFileAccess, kWriting, target.path(),
+             "the new content the commit record names is not a file a run made");
+    }
+    if (::renameat(target.folder->fd, scratch.name.c_str(), target.folder->fd,
+                   target.name.c_str()) != 0) {
+      failWithErrno(errno, kWriting, target.path());
+    }
+    target.folder->noteGone(scratch.name);
+    target.folder->noteMade(target.name);
+    flushes_.note(target.folder);
+    return true;
+  }
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {

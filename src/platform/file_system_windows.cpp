@@ -9,6 +9,7 @@
 #include "failure/failure.hpp"
 #include "files/file_system.hpp"
 #include "platform/file_calls_windows.hpp"
+#include "platform/scratch_names.hpp"
 #include "text/cp437.hpp"
 
 namespace vandrel {
@@ -224,6 +225,35 @@ class WindowsFileSystem : public FileSystem {
     }
     return FolderState::Writable;  // Windows tells who may write only when it is tried
   }                                // every move is written through already
+
+  bool finishRename(const PendingRename& rename) override {
+    std::wstring scratch = vandrel::fullName(wideName(rename.scratch));
+    std::wstring target = vandrel::fullName(wideName(rename.target));
+    std::size_t slash = target.find_last_of(L"\\/");
+    // Only a scratch file of the target, beside it: a record names nothing else.
+    if (slash == std::wstring::npos || scratch.size() <= slash ||
+        scratch.compare(0, slash + 1, target, 0, slash + 1) != 0 ||
+        !isScratchNameOf(std::wstring_view(scratch).substr(slash + 1),
+                         std::wstring_view(target).substr(slash + 1))) {
+      refuse(FailureNumber::PathFileAccess, kWriting, target,
+             "the commit record names no new content of it");
+    }
+    DWORD attributes = ::GetFileAttributesW(scratch.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return false;  // put in place already, or given up
+      failWithError(error, kWriting, scratch);
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+      refuse(FailureNumber::PathFileAccess, kWriting, target,
+             "the new content the commit record names is not a file a run made");
+    }
+    if (!::MoveFileExW(scratch.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      failFromLastError(kWriting, target);
+    }
+    return true;
+  }
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {

@@ -289,8 +289,12 @@ void Folder::noteGone(const std::string& name) const {
   std::erase_if(*entries_, [&](const FolderEntry& entry) { return entry.name == name; });
 }
 
+std::string Folder::pathOf(const std::string& name) const {
+  return below(path, name);
+}
+
 std::string Place::path() const {
-  return below(folder->path, name);
+  return folder->pathOf(name);
 }
 
 std::optional<FailureNumber> nameProblem(const std::string& name) {

@@ -41,6 +41,8 @@ struct Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
 
+  // The path of an entry of the folder, for what the run says of it.
+  std::string pathOf(const std::string& name) const;
   // The folder's status (owner, mode, device), or nothing where it cannot be had.
   const struct stat* status() const;
   // Its entries, listed once and kept up to date with what the run itself makes, renames and

@@ -24,12 +24,6 @@ namespace vandrel {
 
 namespace {
 
-// How the scratch files of a name begin: with the name itself, cut to 200 bytes so that the tag
-// after it still fits.
-std::string scratchBaseOf(const std::string& name) {
-  return name.substr(0, 200);
-}
-
 // A name beside the target that no other run uses: this process's id, a count and random bits,
 // so runs on other machines sharing the folder differ too.
 std::string scratchNameFor(const std::string& name) {
@@ -130,7 +124,9 @@ class ScratchReplacement : public FileReplacement {
         noted_(noteScratchFile(folder_->fd, scratch_)) {}
   ~ScratchReplacement() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!done_ && ::unlinkat(folder_->fd, scratch_.c_str(), 0) == 0) folder_->noteGone(scratch_);
+    if (!done_ && !kept_ && ::unlinkat(folder_->fd, scratch_.c_str(), 0) == 0) {
+      folder_->noteGone(scratch_);
+    }
     forgetScratchFile(noted_);
   }
 
@@ -184,6 +180,30 @@ class ScratchReplacement : public FileReplacement {
 
   std::unique_ptr<ReadableFile> readWritten() override { return readBack(fd_, path_); }
 
+  std::optional<FileIdentity> standingAtTarget() override {
+    struct stat info {};
+    if (::fstatat(folder_->fd, target_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return std::nullopt;
+      failWithErrno(errno, kWriting, path_);
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+  }
+
+  std::optional<PendingRename> pendingRename() const override {
+    if (done_) return std::nullopt;
+    return PendingRename{folder_->pathOf(scratch_), path_};
+  }
+
+  void keepForRecord(bool keep) override {
+    kept_ = keep;
+    // A signal that ends the run leaves it for the next run, too.
+    if (keep) {
+      forgetScratchFile(noted_);
+      noted_ = -1;
+    }
+  }
+
  private:
   int fd_;
   FolderRef folder_;
@@ -195,6 +215,7 @@ class ScratchReplacement : public FileReplacement {
   std::uint64_t written_ = 0;
   EarlyWriteBack writeBack_;
   bool done_ = false;
+  bool kept_ = false;  // named by a commit record: it stays until it has taken its place
   std::optional<Failure> lost_;
   int noted_;  // the slot that has a signal remove the scratch file
 };
@@ -254,6 +275,10 @@ std::unique_ptr<FileReplacement> openInPlace(const Place& place) {
 }
 
 }  // namespace
+
+std::string scratchBaseOf(const std::string& name) {
+  return name.substr(0, 200);
+}
 
 std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace inPlace,
                                                   FolderFlushes& flushes) {

@@ -77,7 +77,7 @@ class WindowsReplacement : public FileReplacement {
       : file_(file), scratch_(std::move(scratch)), target_(std::move(target)), inPlace_(inPlace) {}
   ~WindowsReplacement() override {
     if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
-    if (!done_) ::DeleteFileW(scratch_.c_str());
+    if (!done_ && !kept_) ::DeleteFileW(scratch_.c_str());
   }
 
   void write(std::string_view bytes) override {
@@ -122,12 +122,35 @@ class WindowsReplacement : public FileReplacement {
 
   std::uint64_t openedLength() const override { return 0; }
 
+  std::optional<FileIdentity> standingAtTarget() override {
+    HANDLE standing =
+        ::CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (standing == INVALID_HANDLE_VALUE) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+      failWithError(error, kWriting, target_);
+    }
+    std::optional<FileIdentity> identity = identityOfHandle(standing);
+    ::CloseHandle(standing);
+    return identity;
+  }
+
+  std::optional<PendingRename> pendingRename() const override {
+    if (done_) return std::nullopt;
+    return PendingRename{utf8Name(vandrel::fullName(scratch_)),
+                         utf8Name(vandrel::fullName(target_))};
+  }
+
+  void keepForRecord(bool keep) override { kept_ = keep; }
+
  private:
   HANDLE file_;
   std::wstring scratch_;
   std::wstring target_;
   InPlace inPlace_;
   bool done_ = false;
+  bool kept_ = false;  // named by a commit record: it stays until it has taken its place
   std::optional<Failure> lost_;
 };
 

@@ -52,23 +52,26 @@ Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, const Failur
       stopRun(run, toUtf8(message), failure.detail);
       return Next::Stop;
     }
-    case TrapZone::BulletinNotInPlace:
-      // The histories hold the caller; the bulletin keeps its old list until the next run.
-      run.bulletinsNotInPlace +=
-          (run.bulletinsNotInPlace.empty() ? "" : "; ") + std::string("Error ") +
-          std::to_string(failureCode(failure.number)) + ": " + failure.detail;
+    case TrapZone::LoggedGoesOn:
+      run.lastGivenUp =
+          "Error " + std::to_string(failureCode(failure.number)) + ": " + failure.detail;
       console.printLine(errorLine(failure.number, run.platform.clock));
       logFailure(run, failure);
       return Next::GivenUp;
-    case TrapZone::Logged:
+    case TrapZone::Logged: {
       console.printLine(errorLine(failure.number, run.platform.clock));
-      // Given up, never flushed: a full disk fails nothing more on the way to the log.
+      // Given up, never flushed: a full disk fails nothing more on the way to the log. What the
+      // commit's record names stays, for the next run to put in place.
       closeAllFiles(run);
-      run.outcome = Outcome{Severity::Error, "not recorded: Error " +
-                                                 std::to_string(failureCode(failure.number)) +
-                                                 ": " + failure.detail};
+      std::string said =
+          "Error " + std::to_string(failureCode(failure.number)) + ": " + failure.detail;
+      run.outcome =
+          Outcome{Severity::Error, run.renamesBegun ? "recorded in part: " + said +
+                                                          "; the next run puts the rest in place"
+                                                    : "not recorded: " + said};
       logFailure(run, failure);
       return Next::Stop;
+    }
   }
   return Next::Stop;
 }

@@ -14,6 +14,11 @@ void exitUnchanged(Run& run, std::string_view reason);
 // of the history files, then "All done!".
 void commitRun(Run& run, std::string_view writingStatus);
 
+// Finishes the commit an earlier run left unfinished (killed among its renames, or failing at
+// one): the renames its record names whose new content is still there are made, and the record
+// goes. Called under the board's lock, before anything is read.
+void finishEarlierCommit(Run& run);
+
 // Waits one second; a key press ends the wait at once.
 void pauseBeforeExit(Run& run);
 

@@ -64,6 +64,7 @@ Next buildWorkingCopies(Run& run) {
   for (History& history : run.histories) {
     auto open = [&] {
       history.previous.emplace(openPreviousHistory(fileSystem, run.board, history.pair));
+      history.readFrom = history.previous->identity();
     };
     if (runStep(run, TrapZone::HistoryMissing, open, TrapSubject{&history, {}}) == Next::Stop) {
       return Next::Stop;

@@ -22,6 +22,7 @@ OwnFiles ownFiles(FileSystem& fileSystem, const BoardFiles& board, const Configu
                                board.history(HistoryPair::Node),
                                board.log,
                                board.lock,
+                               board.record,
                                configFileName,
                                std::string(kSceneFile),
                                config.dropFile};

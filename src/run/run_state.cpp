@@ -14,6 +14,13 @@ void closeReadFiles(Run& run) {
 
 void closeAllFiles(Run& run) {
   closeReadFiles(run);
+  // Before the commit's first rename, nothing it wrote is kept: the run ends as it began.
+  if (!run.renamesBegun) {
+    for (History& history : run.histories) {
+      if (history.workingCopy) history.workingCopy->keepForRecord(false);
+    }
+    for (WrittenBulletin& bulletin : run.bulletins) bulletin.file.keepForRecord(false);
+  }
   for (History& history : run.histories) discardWorkingCopy(history.workingCopy);
   run.bulletins.clear();  // never put in place, their scratch files are removed
 }

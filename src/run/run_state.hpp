@@ -29,9 +29,9 @@ enum class TrapZone {
   HistoryMissing,        // quiet for a history that is not there, else shown and logged; goes on
   BadFileName,           // "Bad File Name:  NAME!!", the working copies given up
   Logged,                // the error line shown and appended to the log
-  // Once the histories hold the caller: the error line shown and logged, and the other bulletins
-  // still take their places.
-  BulletinNotInPlace,
+  // The error line shown and logged, and the run goes on without what the step was doing (a
+  // bulletin that cannot take its place once the histories hold the caller).
+  LoggedGoesOn,
 };
 
 // A failure the error trap took, with the zone of the step that failed.
@@ -52,6 +52,9 @@ struct History {
   // on it.
   std::optional<std::string> unreadable = {};
   std::size_t listed = 0;  // the entries of the working copy: how many callers it lists
+  // The file the previous history was read from; nothing where there was none. The commit
+  // replaces only that very file.
+  std::optional<FileIdentity> readFrom = {};
 };
 
 // A bulletin written whole, waiting for the commit to take its place.
@@ -100,8 +103,11 @@ struct Run {
                                 History{.pair = HistoryPair::Node, .entry = {}}};
   // Every bulletin is written before any takes its place, together with the histories.
   std::vector<WrittenBulletin> bulletins;
-  // The bulletins that could not take their places at the commit, and why.
-  std::string bulletinsNotInPlace;
+  // The last failure the run went on without, in the words of the system log.
+  std::string lastGivenUp;
+  // The first rename of the commit is made: from then on what the commit's record names stays,
+  // and the next run finishes what this one does not.
+  bool renamesBegun = false;
   // The name each bulletin's place is written under: the first line's that names it, so that two
   // lines naming one file in two cases write one file, whose content is the later line's.
   std::map<std::string, std::string> bulletinNames;

@@ -220,6 +220,34 @@ TEST_F(RunSequence, FailureOfTheTrapItselfEndsWithAFatalReport) {
           folder.file("KELVORIN.CFG"));
 }
 
+TEST_F(RunSequence, AHistoryMadeOrReplacedMeanwhileIsNeverReplacedAgain) {
+  // Another run beside this one (its lock file removed under it) commits first: this run puts
+  // nothing in place, whether the histories were there when it read them or not.
+  for (bool there : {true, false}) {
+    SCOPED_TRACE(there ? "histories there" : "no histories yet");
+    std::filesystem::remove(folder.file("KELVORIN.1"));
+    std::filesystem::remove(folder.file("KELVORIN.2"));
+    std::filesystem::remove(folder.file("KELVORIN.ERR"));
+    writeConfig({"OUTFILE=B.TXT"});
+    writeCaller("Ada Lovelace");
+    if (there) testing::writeFile(folder.file("KELVORIN.1"), "old plain\r\n");
+    files.rule = [&](const FileOperation& operation) -> std::optional<FailureNumber> {
+      if (operation.kind == FileOperation::StartReplacing && operation.name == "KELVORIN.JNL") {
+        testing::writeFile(folder.file("OTHER"), "another run's\r\n");
+        std::filesystem::rename(folder.file("OTHER"), folder.file("KELVORIN.1"));
+      }
+      return std::nullopt;
+    };
+    run();
+    EXPECT_TRUE(screen.contains("Error  57  occurred"));
+    EXPECT_EQ(file("KELVORIN.1"), "another run's\r\n");
+    EXPECT_FALSE(exists("KELVORIN.2"));
+    EXPECT_FALSE(exists("B.TXT"));
+    EXPECT_TRUE(testing::contains(file("KELVORIN.ERR"), "KELVORIN.1: another run replaced it"));
+    EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
+  }
+}
+
 TEST_F(RunSequence, FailedCommitKeepsTheOldHistory) {
   writeConfig({"OUTFILE=B.TXT"});
   writeCaller("Ada Lovelace");

@@ -100,6 +100,7 @@ Next readCallerPhase(Run& run) {
   showScreenText(run.platform.console, screenText(Shown::ConfigRead));
   showScreenText(run.platform.console, screenText(Shown::ReadingCaller));
   run.folderLock = run.platform.fileSystem.lockFile(run.board.lock, run.lockWait);
+  finishEarlierCommit(run);
   run.caller = readCallerLines(*run.dropFileReader, *run.dropFile, run.config);
   run.callerRead = true;
   closeReadFiles(run);

@@ -151,6 +151,9 @@ class FaultyWritable : public FileReplacement {
     owner_.check(FileOperation::Restart, name_);
     real_->restart();
   }
+  std::optional<FileIdentity> standingAtTarget() override { return real_->standingAtTarget(); }
+  std::optional<PendingRename> pendingRename() const override { return real_->pendingRename(); }
+  void keepForRecord(bool keep) override { real_->keepForRecord(keep); }
 
  private:
   FaultyFileSystem& owner_;
