@@ -52,6 +52,43 @@ TEST_F(TemplateRuns, ATemplateThatCannotBeReadFailsTheRunNamingItAndChangesNothi
       << check.output;
 }
 
+TEST_F(TemplateRuns, ATemplateWhoseCallersLineIsNeverReachedFailsTheRun) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::string caller = "\x1b[1;37m{{NAME}}\r\n";
+  const Case cases[] = {
+      {"after line 2000", crlf(std::vector<std::string>(2000, "art")) + caller},
+      {"past 8 KiB of its line", std::string(9000, '=') + caller},
+      {"after a Ctrl-Z", "art\r\n\x1a" + caller},
+      {"no caller's field at all", "just art {{BBS}}\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lay({"OUTFILE=A.ANS /ANSI", "TEMPLATE=A.ANS art.ans"});
+    writeFile(folder.file("art.ans"), c.bytes);
+    std::remove(folder.file("KELVORIN.ERR").c_str());
+    auto result = vandrel();
+    EXPECT_TRUE(contains(result.output, "Error  62  occurred")) << result.output;
+    EXPECT_FALSE(contains(result.output, "All done!")) << result.output;
+    EXPECT_EQ(readFile(folder.file("A.ANS")), "old A\r\n");
+    EXPECT_TRUE(contains(readFile(folder.file("KELVORIN.ERR")), "template art.ans: no line holds"))
+        << readFile(folder.file("KELVORIN.ERR"));
+  }
+  // SAUCE00 in the art's own text is text; a SAUCE record at the file's end ends the art.
+  std::string record = "SAUCE00" + std::string(121, ' ');
+  lay({"OUTFILE=A.ANS /ANSI", "TEMPLATE=A.ANS art.ans"});
+  writeFile(folder.file("art.ans"), "The SAUCE00 of the art\r\n" + caller + "end\r\n" + record);
+  auto result = vandrel();
+  EXPECT_TRUE(contains(result.output, "All done!")) << result.output;
+  std::string bulletin = readFile(folder.file("A.ANS"));
+  EXPECT_TRUE(contains(bulletin, "The SAUCE00 of the art")) << bulletin;
+  EXPECT_TRUE(contains(bulletin, "Ada Lovelace")) << bulletin;
+  EXPECT_TRUE(contains(bulletin, "end\r\n")) << bulletin;
+  EXPECT_FALSE(contains(bulletin, record)) << bulletin;
+}
+
 TEST_F(TemplateRuns, ABulletinMayNotTakeItsTemplatesPlace) {
   lay({"OUTFILE=frame.ans /ANSI", "TEMPLATE=frame.ans FRAME.ANS"});
   writeFile(folder.file("frame.ans"), "{{NAME}}\r\n");
@@ -79,12 +116,14 @@ TEST_F(TemplateRuns, TheCheckReportsEachTemplatesFindingsWithItsLines) {
         "     8  TEMPLATE= \"B.TXT\" names no template after the bulletin"}) {
     EXPECT_TRUE(contains(check.output, finding)) << finding << "\n" << check.output;
   }
-  // A run reads the lines as the check does, and says what it leaves out.
+  // A run reads the lines as the check does, and says what it leaves out; a template that lists
+  // nobody fails it.
   auto run = vandrel();
-  EXPECT_TRUE(contains(run.output, "All done!")) << run.output;
+  EXPECT_TRUE(contains(run.output, "Error  62  occurred")) << run.output;
   std::string log = readFile(folder.file("KELVORIN.ERR"));
   EXPECT_TRUE(contains(log, "KELVORIN.CFG line 7: TEMPLATE= names \"C.TXT\"")) << log;
-  EXPECT_EQ(readFile(folder.file("B.TXT")), " only\r\n") << "a template without callers";
+  EXPECT_TRUE(contains(log, "template b.tpl: no line holds a caller's field")) << log;
+  EXPECT_EQ(readFile(folder.file("B.TXT")), "old B\r\n") << "a template without callers";
 }
 
 }  // namespace

@@ -208,5 +208,36 @@ TEST(WebPage, ABrowserShowsAPageDrawnFromATemplateWithTheCallersAsText) {
   EXPECT_EQ(decodeUri(found["policy"]), "default-src 'none'; style-src 'unsafe-inline'");
 }
 
+// A template with no head of its own, a header first and a field where an attribute's value
+// stands without quotes.
+const std::string kBareTemplateProbe = R"(<!DOCTYPE html><html><body>
+<iframe id="f" src="index.html"></iframe>
+<script>
+window.addEventListener('load', () => {
+  const d = document.getElementById('f').contentDocument;
+  const out = [];
+  out.push('policy=' + encodeURIComponent(
+      [...d.querySelectorAll('head meta[http-equiv]')].map(m => m.content).join(';')));
+  out.push('attributes=' + encodeURIComponent([...d.querySelectorAll('td')].map(c =>
+      [...c.attributes].map(a => a.name + ':' + a.value).join(',')).join('|')));
+)" + std::string(kReport);
+
+TEST(WebPage, APageWithoutAHeadGetsOneAndAFieldInATagStaysItsValue) {
+  if (browser().empty()) GTEST_SKIP() << "Chromium is not installed (Debian package chromium)";
+  testing::TempFolder folder;
+  writeFile(folder.file("page.tpl"),
+            "<!DOCTYPE html>\n<header><h1>{{BBS}}</h1></header>\n<table>\n"
+            "<tr><td class={{LOCATION}}>{{NAME}}</td></tr>\n</table>\n");
+  writeFile(folder.file("KELVORIN.CFG"),
+            crlf({"BBSNAME=Harbour", "OUTFILE=index.html /HTML", "TEMPLATE=index.html page.tpl"}));
+  writeFile(folder.file("DOOR.SYS"),
+            testing::doorSys("Ada Lovelace", "x onclick=alert(1) title=owned"));
+  ASSERT_EQ(testing::runBinary(folder.path(), {}, testing::noFixedTime()).exitCode, 0);
+  auto found = probe(folder.path(), kBareTemplateProbe);
+  ASSERT_FALSE(found.empty()) << "the browser gave no result";
+  EXPECT_EQ(decodeUri(found["policy"]), "default-src 'none'; style-src 'unsafe-inline'");
+  EXPECT_EQ(decodeUri(found["attributes"]), "class:x onclick=alert(1) title=owned");
+}
+
 }  // namespace
 }  // namespace vandrel

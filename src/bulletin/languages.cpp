@@ -105,6 +105,27 @@ std::size_t noCodeAt(std::string_view, std::size_t, int&) {
   return 0;
 }
 
+std::string nothingOpen(std::string_view) {
+  return {};
+}
+
+std::string ansiClosing(std::string_view text) {
+  std::size_t escape = text.rfind('\x1b');
+  if (escape == std::string_view::npos) return {};
+  if (escape + 1 == text.size()) return "[m";  // ESC alone: a colour code of its own
+  if (text[escape + 1] != '[') return {};
+  for (char c : text.substr(escape + 2)) {
+    if (c < 0x20 || c > 0x3F) return {};  // the sequence has its final byte
+  }
+  return "m";  // parameters without a final byte: a colour code, which the colour then follows
+}
+
+std::string ctrlAClosing(std::string_view text) {
+  std::size_t last = text.find_last_not_of('\x01');
+  std::size_t trailing = last == std::string_view::npos ? text.size() : text.size() - last - 1;
+  return trailing % 2 == 1 ? "N" : "";  // a lone Ctrl-A, which N makes the normal colour
+}
+
 namespace {
 
 int hexDigit(char c) {

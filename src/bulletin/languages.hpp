@@ -7,6 +7,8 @@
 // one of the boards' colour languages. Colours are PC text attributes (text/pc_colours.hpp).
 namespace vandrel {
 
+std::string nothingOpen(std::string_view text);
+
 struct TextLanguage {
   // The code that sets a colour; nothing in plain text.
   std::string (*colour)(int attribute);
@@ -29,6 +31,10 @@ struct TextLanguage {
   bool keepsOutsideBytes = false;
   // What its codes are called, where it has any: "ANSI escapes".
   std::string_view codesNamed = {};
+  // What finishes a code of the language that a template's own bytes leave open at their end (an
+  // ESC [ with no final byte, a lone Ctrl-A), so that the text after it cannot; empty where they
+  // leave none open.
+  std::string (*closing)(std::string_view text) = nothingOpen;
 };
 
 // The characters that begin a code on some board: Synchronet's @-codes (@CLS@, @HANGUP@,
@@ -49,6 +55,9 @@ void carryCtrlA(std::string_view text, int attribute, std::string& into);
 
 std::string allOf(std::string_view text);
 std::string visibleOnly(std::string_view text);
+
+std::string ansiClosing(std::string_view text);
+std::string ctrlAClosing(std::string_view text);
 
 std::size_t noCodeAt(std::string_view text, std::size_t at, int& attribute);
 std::size_t atCodeAt(std::string_view text, std::size_t at, int& attribute);
@@ -87,7 +96,8 @@ inline constexpr TextLanguage kAnsi{.colour = ansiColour,
                                     .carry = carryAnsi,
                                     .shown = visibleOnly,
                                     .codeAt = ansiCodeAt,
-                                    .codesNamed = "ANSI escapes"};
+                                    .codesNamed = "ANSI escapes",
+                                    .closing = ansiClosing};
 inline constexpr TextLanguage kPipe{.colour = pipeColour,
                                     .clearScreen = "|CL",
                                     .pause = "|PA",
@@ -103,6 +113,7 @@ inline constexpr TextLanguage kCtrlA{.colour = ctrlAColour,
                                      .carry = carryCtrlA,
                                      .shown = visibleOnly,
                                      .codeAt = ctrlACodeAt,
-                                     .codesNamed = "Ctrl-A codes"};
+                                     .codesNamed = "Ctrl-A codes",
+                                     .closing = ctrlAClosing};
 
 }  // namespace vandrel

@@ -1,6 +1,8 @@
 #include "bulletin/template_writer.hpp"
 
+#include <cctype>
 #include <charconv>
+#include <set>
 #include <vector>
 
 #include "bulletin/rip_scene.hpp"
@@ -20,13 +22,87 @@ struct Followed {
   int to = 0;
   bool guard = false;
   std::string again;  // the colour in force, written again where a field follows the guard
+  std::string close;  // what finishes a code the bytes leave open at their end
 };
+
+// The fields of a page's template that stand inside a tag and outside any quotes there, where
+// their text is written quoted, so that none ends the tag or adds an attribute to it.
+using QuotedFields = std::set<const TemplatePiece*>;
+
+// Where the template's own HTML has got to, byte by byte: among the text, just after a "<", in a
+// tag, between quotes in a tag, or in a comment.
+struct HtmlPlace {
+  enum { Text, AfterLess, Bang, BangDash, Tag, Quoted, Comment } at = Text;
+  char quote = 0;
+  int dashes = 0;
+
+  bool inTag() const { return at == AfterLess || at == Bang || at == BangDash || at == Tag; }
+  void follow(std::string_view bytes) {
+    for (char c : bytes) {
+      switch (at) {
+        case Text:
+          if (c == '<') at = AfterLess;
+          break;
+        case AfterLess:
+          at = c == '!'                                                              ? Bang
+               : std::isalpha(static_cast<unsigned char>(c)) || c == '/' || c == '?' ? Tag
+                                                                                     : Text;
+          break;
+        case Bang:
+          at = c == '-' ? BangDash : Tag;
+          break;
+        case BangDash:
+          at = c == '-' ? Comment : Tag;
+          dashes = 0;
+          break;
+        case Tag:
+          if (c == '>') at = Text;
+          if (c == '"' || c == '\'') {
+            at = Quoted;
+            quote = c;
+          }
+          break;
+        case Quoted:
+          if (c == quote) at = Tag;
+          break;
+        case Comment:
+          if (c == '>' && dashes >= 2) at = Text;
+          dashes = c == '-' ? dashes + 1 : 0;
+          break;
+      }
+    }
+  }
+};
+
+QuotedFields fieldsInTags(const Template& drawn) {
+  QuotedFields quoted;
+  HtmlPlace place;
+  auto lines = [&](const std::vector<TemplateLine>& part) {
+    for (const TemplateLine& line : part) {
+      for (const TemplatePiece& piece : line.pieces) {
+        if (!piece.field) {
+          place.follow(piece.text);
+        } else if (place.inTag()) {
+          quoted.insert(&piece);
+        }
+      }
+      place.follow("\n");
+    }
+  };
+  lines(drawn.top);
+  // The callers' lines come again and again: each from where the one before it left off.
+  lines(drawn.callers);
+  lines(drawn.callers);
+  lines(drawn.bottom);
+  return quoted;
+}
 
 // Fills the template's lines, one reused line at a time.
 class Filler {
  public:
-  Filler(const BulletinInput& input, const TextLanguage* language)
-      : input_(input), language_(language) {
+  Filler(const BulletinInput& input, const TextLanguage* language,
+         const QuotedFields* quoted = nullptr)
+      : input_(input), language_(language), quoted_(quoted) {
     listed_ = std::to_string(input.listed);
     madeDate_ = dateText(input.now);
     madeTime_ = timeText(input.now).substr(0, 5);
@@ -39,11 +115,15 @@ class Filler {
     line_.clear();
     followed.resize(line.pieces.size());
     bool guard = false;
+    const std::string* close = nullptr;
     for (std::size_t i = 0; i < line.pieces.size(); ++i) {
       const TemplatePiece& piece = line.pieces[i];
       if (!piece.field) {
         line_ += piece.text;
-        if (language_ != nullptr) guard = follow(piece.text, followed[i]);
+        if (language_ != nullptr) {
+          guard = follow(piece.text, followed[i]);
+          close = &followed[i].close;
+        }
         continue;
       }
       std::string_view value = valueOf(*piece.field, caller, number);
@@ -52,8 +132,13 @@ class Filler {
       if (piece.right) line_.append(blanks, ' ');
       const FieldRow& row = kFields[static_cast<std::size_t>(*piece.field)];
       if (language_ == nullptr) {
+        bool quote = quoted_ != nullptr && quoted_->count(&piece) > 0;
+        if (quote) line_ += '"';
         line_ += htmlText(value);
+        if (quote) line_ += '"';
       } else {
+        // A code the template's bytes left open is finished first, then the colour written again.
+        if (close != nullptr && !close->empty()) line_ += *close;
         if (guard && !language_->keepsOutsideBytes) line_ += colourAgain();
         if (row.outside) {
           language_->carry(value, attribute_, line_);
@@ -62,6 +147,7 @@ class Filler {
         }
       }
       guard = false;
+      close = nullptr;
       if (!piece.right) line_.append(blanks, ' ');
     }
     return line_;
@@ -80,6 +166,8 @@ class Filler {
         known.guard = known.guard || (code == 0 && beginsACode(text[at]));
         at += code > 0 ? code : 1;
       }
+      known.close = language_->closing(text);
+      known.guard = known.guard || !known.close.empty();
       known.to = attribute;
       known.again = language_->colour(attribute);
     }
@@ -123,6 +211,7 @@ class Filler {
 
   const BulletinInput& input_;
   const TextLanguage* language_;  // nothing for a web page
+  const QuotedFields* quoted_;    // a page's fields that stand in a tag
   int attribute_ = kStartColour;
   const std::string* again_ = nullptr;
   std::string listed_, madeDate_, madeTime_;
@@ -130,13 +219,20 @@ class Filler {
   std::string line_;
 };
 
-// Where a tag that begins with the name ends, whatever the case of its letters; npos for none.
+// Where the first tag of the element of that very name ends, whatever the case of its letters
+// ("<head>", "<HEAD lang=en>", but not "<header>"); npos for none.
 std::size_t afterTag(const std::string& html, std::string_view name) {
   std::string upper = upperAscii(html);
-  std::size_t at = upper.find("<" + upperAscii(name));
-  if (at == std::string::npos) return std::string::npos;
-  std::size_t end = upper.find('>', at);
-  return end == std::string::npos ? std::string::npos : end + 1;
+  std::string open = "<" + upperAscii(name);
+  for (std::size_t at = upper.find(open); at != std::string::npos; at = upper.find(open, at + 1)) {
+    char next = at + open.size() < upper.size() ? upper[at + open.size()] : '>';
+    if (next != '>' && next != '/' && next != ' ' && next != '\t' && next != '\n' && next != '\r') {
+      continue;
+    }
+    std::size_t end = upper.find('>', at);
+    return end == std::string::npos ? std::string::npos : end + 1;
+  }
+  return std::string::npos;
 }
 
 // Each caller's line of the template in turn, the lines taking turns where there are two.
@@ -189,7 +285,8 @@ void writeTextFromTemplate(TextWriter& out, const BulletinInput& input,
 }
 
 void writePageFromTemplate(TextWriter& page, const BulletinInput& input, const Template& drawn) {
-  Filler filler(input, nullptr);
+  QuotedFields quoted = fieldsInTags(drawn);
+  Filler filler(input, nullptr, &quoted);
   std::string top;
   forEachLine(filler, drawn.top, [&](const std::string& text) { top += text + "\n"; });
   // Whether the template's head sets a policy: its own bytes, never a field's text, decide.
@@ -201,13 +298,20 @@ void writePageFromTemplate(TextWriter& page, const BulletinInput& input, const T
                    upperAscii(piece.text).find("CONTENT-SECURITY-POLICY") != std::string::npos);
     }
   }
+  // The policy goes in the document's head, where a browser takes it; a template without one
+  // gets one, after its html tag or its document type.
   if (!ownPolicy) {
-    std::size_t at = afterTag(top, "head");
-    if (at == std::string::npos) at = afterTag(top, "html");
-    if (at == std::string::npos) at = afterTag(top, "!doctype");
-    if (at == std::string::npos) at = 0;
     std::string policy(kContentSecurityPolicy);
-    top.insert(at, at > 0 ? "\n" + policy : policy + "\n");
+    std::size_t at = afterTag(top, "head");
+    if (at != std::string::npos) {
+      top.insert(at, "\n" + policy);
+    } else {
+      at = afterTag(top, "html");
+      if (at == std::string::npos) at = afterTag(top, "!doctype");
+      std::string head = "<head>" + policy + "</head>";
+      top.insert(at == std::string::npos ? 0 : at,
+                 at == std::string::npos ? head + "\n" : "\n" + head);
+    }
   }
   page.writeBytes(top);
   auto write = [&](const std::string& text) {

@@ -1,10 +1,13 @@
 #include "bulletin/templates.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <optional>
 
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/languages.hpp"
+#include "failure/failure.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -16,6 +19,10 @@ static_assert(std::size(kFields) == static_cast<std::size_t>(Field::Count),
 static_assert(inKeyOrder(kFields, &FieldRow::field), "the rows in the fields' order");
 
 constexpr std::string_view kOpen = "{{", kClose = "}}";
+constexpr std::uint64_t kSauceRecordSize = 128;
+constexpr std::string_view kNoCallersLine =
+    "no line holds a caller's field (NAME, LOCATION, TIME, DATE, NODE or NUMBER) in the first "
+    "2000 lines, the first 8 KiB of each, before a Ctrl-Z and a SAUCE record";
 constexpr std::size_t kScreenColumns = 80;
 
 const FieldRow* fieldNamed(std::string_view word) {
@@ -128,6 +135,7 @@ Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings) 
   int number = 0;
   while (!file.atEndOfFile()) {
     bool cut = false;
+    std::uint64_t lineStart = file.position();
     std::string_view text = file.nextLine(kTemplateLineLimit, cut);
     ++number;
     if (static_cast<std::size_t>(number) > kTemplateLineCount) {
@@ -137,9 +145,12 @@ Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings) 
       }
       break;
     }
-    // A SAUCE record an editor appended without the Ctrl-Z before it ends the art.
+    // A SAUCE record an editor appended without the Ctrl-Z before it ends the art: one that begins
+    // within the file's last 128 bytes. "SAUCE00" anywhere else is the art's own text.
     std::size_t sauce = text.find("SAUCE00");
-    bool last = sauce != std::string_view::npos;
+    std::optional<std::uint64_t> size = file.size();
+    bool last = sauce != std::string_view::npos &&
+                (!size || lineStart + sauce + kSauceRecordSize >= *size);
     if (last) text = text.substr(0, sauce);
     if (cut && findings != nullptr) {
       findings->push_back({number, "a line of more than " + std::to_string(kTemplateLineLimit) +
@@ -165,12 +176,19 @@ Template readTemplateFile(FileSystem& fileSystem, const std::string& name,
   return readTemplate(file, findings);
 }
 
+void requireCallersLine(const Template& drawn, std::string_view name) {
+  if (!drawn.callers.empty()) return;
+  fail(FailureNumber::ReadPastEnd, "template " + std::string(name) + ": " +
+                                       std::string(kNoCallersLine) +
+                                       ": the bulletin would list "
+                                       "nobody");
+}
+
 std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputFileEntry& entry) {
   std::vector<TemplateFinding> found;
   if (layout.callers.empty()) {
-    found.push_back({0,
-                     "no line holds a caller's field (NAME, LOCATION, TIME, DATE, NODE or "
-                     "NUMBER): the bulletin would list no caller"});
+    found.push_back(
+        {0, std::string(kNoCallersLine) + ": a run fails with this bulletin, error 62"});
   }
   for (const TemplateLine& line : layout.bottom) {
     if (line.holdsCallerField) {
@@ -201,6 +219,21 @@ std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputF
     if (width > kScreenColumns) {
       found.push_back({line.number, "a caller's line of at least " + std::to_string(width) +
                                         " columns, more than the 80 of a screen"});
+    }
+  }
+  // A code the template's own bytes leave open just before a field.
+  for (const auto* part : {&layout.top, &layout.callers, &layout.bottom}) {
+    for (const TemplateLine& line : *part) {
+      for (std::size_t i = 0; i + 1 < line.pieces.size(); ++i) {
+        const TemplatePiece& before = line.pieces[i];
+        if (before.field || !line.pieces[i + 1].field || language.closing(before.text).empty()) {
+          continue;
+        }
+        found.push_back({line.number, "a code left unfinished (" +
+                                          std::string(language.codesNamed) + ") just before " +
+                                          line.pieces[i + 1].text +
+                                          ": a run finishes it before the field's text"});
+      }
     }
   }
   // Another language's codes in the art, where they first stand: the board would show them.

@@ -101,6 +101,11 @@ Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings =
 Template readTemplateFile(FileSystem& fileSystem, const std::string& name,
                           std::vector<TemplateFinding>* findings = nullptr);
 
+// A template whose caller's line is never reached (none holds a caller's field, or not within the
+// lines and bytes that are read) would give a bulletin that lists nobody: fails with ReadPastEnd,
+// naming the template.
+void requireCallersLine(const Template& drawn, std::string_view name);
+
 // What is wrong with a template for the entry's bulletin: no caller's line, a caller's field
 // where no caller's line is, {{NODE}} without /NODE, a caller's line wider than 80 columns, the
 // codes of another language.

@@ -143,6 +143,10 @@ TEST(Templates, ACheckFindsWhatABulletinCannotShowAsMeant) {
        entryWith(Language::CtrlA),
        {"1 pipe codes in the template of a /CTRLA bulletin"}},
       {"<tr><td>{{NAME}}</td>" + std::string(100, ' ') + "</tr>", entryWith(Language::Html), {}},
+      {"\x1b[1;33m{{NAME}} \x1b[{{LOCATION}}",
+       entryWith(Language::Ansi),
+       {"1 a code left unfinished (ANSI escapes) just before {{LOCATION}}"}},
+      {"\x01Y\x01{{NAME}}", entryWith(Language::CtrlA), {"1 a code left unfinished (Ctrl-A"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.template_);
@@ -182,16 +186,29 @@ TEST(Templates, GiveEachCallerTheLinesInTurnWithTheFieldsInTheirWidths) {
 // Outside text next to the template's own bytes forms no code of any board: the codes found in the
 // bulletin are those the template makes with harmless names in their place.
 TEST(Templates, NoCallersTextFinishesACodeTheTemplateBegan) {
-  const std::vector<std::string> hostile = {"CLS@ UN |12", "12Eve", "HANGUP@", "EXEC:x@ %UN"};
+  const std::vector<std::string> hostile = {"CLS@ UN |12", "12Eve", "HANGUP@", "EXEC:x@ %UN",
+                                            "2J",          "[2J",   "L"};
   const std::string bbsName = "@CLS@ |12";
   struct Form {
     Language language;
     std::string lead;  // the template's own bytes before the fields
   };
   const Form forms[] = {
-      {Language::Ansi, "\x1b[1;33m@"}, {Language::Ansi, "|1"},      {Language::Ansi, "%"},
-      {Language::Ansi, "@EXEC:"},      {Language::Pipe, "|07@"},    {Language::Pipe, "|11|"},
-      {Language::Pipe, "%"},           {Language::CtrlA, "\x01Y@"}, {Language::CtrlA, "|"},
+      {Language::Ansi, "\x1b[1;33m@"},
+      {Language::Ansi, "|1"},
+      {Language::Ansi, "%"},
+      {Language::Ansi, "@EXEC:"},
+      {Language::Pipe, "|07@"},
+      {Language::Pipe, "|11|"},
+      {Language::Pipe, "%"},
+      {Language::CtrlA, "\x01Y@"},
+      {Language::CtrlA, "|"},
+      // A code the template's own bytes leave open, which the text after it would finish.
+      {Language::Ansi, "\x1b["},
+      {Language::Ansi, "\x1b[1;"},
+      {Language::Ansi, "\x1b"},
+      {Language::CtrlA, "\x01"},
+      {Language::CtrlA, "\x01Y\x01"},
   };
   for (const Form& form : forms) {
     SCOPED_TRACE(form.lead);
@@ -254,7 +271,19 @@ TEST(Templates, APageEscapesEveryFieldAndKeepsItsPolicy) {
       page, history);
   EXPECT_EQ(own.find("default-src 'none'"), std::string::npos) << own;
   std::string bare = drawnFrom(templateOf("<!doctype html>\n<p>{{NAME}}</p>\n"), page, history);
-  EXPECT_EQ(bare.rfind("<!doctype html>\n" + std::string(kContentSecurityPolicy), 0), 0u) << bare;
+  EXPECT_EQ(
+      bare.rfind("<!doctype html>\n<head>" + std::string(kContentSecurityPolicy) + "</head>", 0),
+      0u)
+      << bare;
+  // A header is no head, and a field in a tag is written quoted wherever it stands.
+  std::string header = drawnFrom(
+      templateOf("<html><header>{{BBS}}</header>\n<td class={{LOCATION}} {{NAME}}>x</td>\n"
+                 "<p title=\"{{BBS}}\"><!-- {{BBS}} --></p>\n"),
+      page, {line("a>b", "x onclick=alert(1)")}, "<b>");
+  EXPECT_EQ(header, "<html>\n<head>" + std::string(kContentSecurityPolicy) +
+                        "</head><header>&lt;b&gt;</header>\n"
+                        "<td class=\"x onclick=alert(1)\" \"a&gt;b\">x</td>\n"
+                        "<p title=\"&lt;b&gt;\"><!-- &lt;b&gt; --></p>\n");
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ class ReadableFile {
   virtual std::size_t read(char* buffer, std::size_t size) = 0;
   // Which file this is; nothing for one that is no file on a disk.
   virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
+  // How many bytes the file holds; nothing where that is not known.
+  virtual std::optional<std::uint64_t> size() const { return std::nullopt; }
 };
 
 class WritableFile {

@@ -38,6 +38,7 @@ TextReader::~TextReader() {
 bool TextReader::fill() {
   if (begin_ < end_) return true;
   if (ended_) return false;
+  start_ += end_;
   begin_ = 0;
   end_ = file_->read(buffer_.get(), kBufferSize);
   if (end_ > filled_) filled_ = end_;
@@ -55,6 +56,7 @@ bool TextReader::atEndOfFile() {
   if (!fill()) return true;
   if (buffer_[begin_] == kCtrlZ) {
     ended_ = true;
+    start_ += begin_;  // where the Ctrl-Z stands: position() keeps it
     begin_ = end_ = 0;
     return true;
   }
@@ -117,6 +119,7 @@ std::string_view TextReader::collectLine(std::size_t limit, bool& cut) {
     if (c == '\0') continue;
     if (c == kCtrlZ) {
       ended_ = true;
+      start_ += begin_;  // where the Ctrl-Z stands: position() keeps it
       begin_ = end_ = 0;
       return line_;
     }
@@ -134,6 +137,7 @@ std::string_view TextReader::readChunk() {
   if (mark != std::string_view::npos) {
     chunk = chunk.substr(0, mark);
     ended_ = true;
+    start_ += begin_;  // where the Ctrl-Z stands: position() keeps it
     begin_ = end_ = 0;
   } else {
     begin_ = end_;

@@ -35,8 +35,11 @@ class TextReader {
   // The remaining bytes up to the physical end or the first Ctrl-Z, a buffer at a time; returns
   // an empty view at the end.
   std::string_view readChunk();
-  // Which file is being read (ReadableFile).
+  // Which file is being read, and how long it is (ReadableFile).
   std::optional<FileIdentity> identity() const { return file_->identity(); }
+  std::optional<std::uint64_t> size() const { return file_->size(); }
+  // Where in the file the next byte to be read stands.
+  std::uint64_t position() const { return start_ + begin_; }
 
  private:
   // Refills the buffer when it is used up; false at the end of the file.
@@ -49,9 +52,10 @@ class TextReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  std::size_t filled_ = 0;  // how much of the buffer has ever held bytes of the file
-  bool ended_ = false;      // the physical end or a Ctrl-Z has been reached
-  bool plain_ = false;      // the buffer holds no NUL and no Ctrl-Z
+  std::size_t filled_ = 0;   // how much of the buffer has ever held bytes of the file
+  std::uint64_t start_ = 0;  // where in the file the buffer's bytes begin
+  bool ended_ = false;       // the physical end or a Ctrl-Z has been reached
+  bool plain_ = false;       // the buffer holds no NUL and no Ctrl-Z
   std::string line_;
 };
 

@@ -63,6 +63,11 @@ class WindowsReadableFile : public ReadableFile {
   ~WindowsReadableFile() override { ::CloseHandle(file_); }
   std::size_t read(char* buffer, std::size_t size) override;
   std::optional<FileIdentity> identity() const override { return identityOfHandle(file_); }
+  std::optional<std::uint64_t> size() const override {
+    LARGE_INTEGER bytes;
+    if (!::GetFileSizeEx(file_, &bytes)) return std::nullopt;
+    return static_cast<std::uint64_t>(bytes.QuadPart);
+  }
 
  private:
   HANDLE file_;

@@ -38,6 +38,12 @@ class PosixReadableFile : public ReadableFile {
 
   std::optional<FileIdentity> identity() const override { return identityOfOpenFile(fd_); }
 
+  std::optional<std::uint64_t> size() const override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
  private:
   int fd_;
   std::string path_;

@@ -105,7 +105,10 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
   }
   // So is the sysop's template, which names itself when it fails.
   std::optional<Template> drawn;
-  auto draw = [&] { drawn = readTemplateFile(run.platform.fileSystem, entry.templateFile); };
+  auto draw = [&] {
+    drawn = readTemplateFile(run.platform.fileSystem, entry.templateFile);
+    requireCallersLine(*drawn, entry.templateFile);
+  };
   if (!entry.templateFile.empty() && runStep(run, TrapZone::Logged, draw, subject) == Next::Stop) {
     return Next::Stop;
   }

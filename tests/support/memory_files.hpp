@@ -20,6 +20,7 @@ class BytesFile : public ReadableFile {
     at_ += n;
     return n;
   }
+  std::optional<std::uint64_t> size() const override { return bytes_.size(); }
 
  private:
   std::string bytes_;

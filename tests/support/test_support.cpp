@@ -113,6 +113,7 @@ class FaultyReadable : public ReadableFile {
     return real_->read(buffer, size);
   }
   std::optional<FileIdentity> identity() const override { return real_->identity(); }
+  std::optional<std::uint64_t> size() const override { return real_->size(); }
 
  private:
   FaultyFileSystem& owner_;
