@@ -11,16 +11,18 @@ int main(int argc, char** argv) {
   vandrel::CommandLine line = vandrel::readCommandLine(vandrel::commandWords(argc, argv));
   // As root, the board's work is done as the board's user, before anything is opened.
   vandrel::RunUser user;
-  if (line.command == vandrel::Command::Run || line.command == vandrel::Command::Check) {
-    user = vandrel::takeOnFolderOwner();
-  }
+  if (vandrel::worksOnTheBoard(line.command)) user = vandrel::takeOnFolderOwner();
   if (!user.problem.empty()) return vandrel::refuseAsRoot(line, user.problem);
   auto fileSystem = vandrel::makeRealFileSystem();
-  if (line.command != vandrel::Command::Run) return vandrel::answerCommand(line, *fileSystem, user);
   auto clock = vandrel::makeRealClock();
+  if (line.command != vandrel::Command::Run) {
+    return vandrel::answerCommand(line, *fileSystem, *clock, user);
+  }
   auto console = vandrel::makeRealConsole(line.screen);
   auto keyPress = vandrel::makeRealKeyPress(line.screen);
   auto systemLog = vandrel::makeRealSystemLog();
-  vandrel::runProgram({*fileSystem, *clock, *console, *keyPress, *systemLog}, line.tail);
+  vandrel::RunOptions options;
+  options.rebuild = line.rebuild;
+  vandrel::runProgram({*fileSystem, *clock, *console, *keyPress, *systemLog}, line.tail, options);
   return 0;
 }

@@ -103,7 +103,10 @@ TEST_F(CommandLine, AWordBeginningWithTwoDashesThatIsNoOptionIsAUsageError) {
       {{"--chek"}, "vandrel: no such option: --chek\n"},
       {{"--verbose", "my.cfg"}, "vandrel: no such option: --verbose\n"},
       {{"--HELP"}, "vandrel: no such option: --HELP\n"},
-      {{"my.cfg", "--check"}, "vandrel: no such option: --check\n"},
+      {{"my.cfg", "--chek"}, "vandrel: no such option: --chek\n"},
+      {{"--dropfile"}, "vandrel: --dropfile takes a value: --dropfile=FILE\n"},
+      {{"--show=B.TXT", "--check"},
+       "vandrel: --show= goes alone: it shows a bulletin as a rebuild would make it\n"},
       {{"--help", "x"}, "vandrel: --help takes nothing more\n"},
       {{"--screen=vga"}, "vandrel: no such screen: \"vga\"\n"},
       {{"--check", "--dropfile=/tmp/saved/wwiv-door.sys"},
@@ -190,8 +193,9 @@ TEST_F(CommandLine, CheckEndsWithWhatARunHereWouldDo) {
       {"DROPFILE= names a missing file",
        {"DROPFILE=drop/door32.sys", "OUTFILE=A.TXT"},
        [&] { fs::remove(folder.file("DOOR.SYS")); },
-       "would fail: \"You MUST run Vandrel from the directory where DOOR.SYS is located!\" (no "
-       "DROPFILE= drop/door32.sys).",
+       "would fail: \"You MUST run Vandrel from the directory where DOOR.SYS is located!\" "
+       "(reading " +
+           testing::shownPath(folder.file("drop/door32.sys")) + ": " + testing::noSuchPath() + ").",
        1},
       {"a repeat caller",
        {"OUTFILE=A.TXT /NODE"},
@@ -205,20 +209,22 @@ TEST_F(CommandLine, CheckEndsWithWhatARunHereWouldDo) {
       {"a history folder missing",
        {"HISTORYDIR=missing", "OUTFILE=A.TXT"},
        [] {},
-       "would fail: \"History folder not found: missing\".",
+       "would fail: \"History folder not found: missing\" (HISTORYDIR= " +
+           testing::shownPath(folder.file("missing")) +
+           ": no such folder (or it cannot be reached)).",
        1},
       {"an unreadable history",
        {"OUTFILE=A.TXT"},
        [&] { fs::create_directory(folder.file("KELVORIN.1")); },
-       "would record the caller in part: \"Not all done: see KELVORIN.ERR\" (KELVORIN.1: error "
+       "would record the caller in part: \"Not all done: see KELVORIN.ERR\" (KELVORIN.1: Error "
        "75: reading " +
            testing::shownPath(folder.file("KELVORIN.1")) + ": a folder).",
        1},
       {"a plain bulletin with the node column whose folder is missing",
        {"OUTFILE=nowhere/b.txt /NODE"},
        [] {},
-       "would stop: \"Bad File Name:  " + testing::shownName("nowhere/b.txt") +
-           "!!\" (the folder of nowhere/b.txt is not there or not writable).",
+       "would stop: \"Bad File Name:  " + testing::shownName("nowhere/b.txt") + "!!\" (writing " +
+           testing::shownPath(folder.file("nowhere/b.txt")) + ": " + testing::noSuchPath() + ").",
        1},
       {"a filtered caller",
        {"BYPASS=100", "OUTFILE=A.TXT"},
@@ -260,7 +266,10 @@ TEST_F(CommandLine, CheckEndsWithWhatARunHereWouldDo) {
     std::string sample = g.sample;
     std::string path = folder.file("captured/" + sample.substr(sample.rfind('-') + 1));
     writeFile(path, testing::readFile(dropFiles + sample));
-    auto result = vandrel({"--check", "--dropfile=" + path});
+    // The options before or after the configuration's name, a value after "=" or as a word.
+    auto result = g.sample == std::string("sbbs-DOOR32.SYS")
+                      ? vandrel({"KELVORIN.CFG", "--check", "--dropfile", path})
+                      : vandrel({"--check", "--dropfile=" + path});
     EXPECT_TRUE(contains(result.output, g.read)) << result.output;
     EXPECT_TRUE(contains(result.output, "A run here would record the caller")) << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -396,7 +405,7 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
        "folder below its own",
        0},
       {{"OUTFILE=A.TXT", ";comment"},
-       "A run here would stop: \"Unknown Line: ;comment\" (line 2).",
+       "A run here would stop: \"Unknown Line: ;comment\" (KELVORIN.CFG line 2).",
        1},
   };
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));

@@ -135,7 +135,6 @@ TEST_F(RootUser, InRootsFolderOnlyRootsFilesSteerTheRun) {
     std::string configuration;  // as the command line names it; empty for the node's own
     std::string refused;        // the file named in the log's second line
     const char* why;
-    bool checked = true;  // whether --check reads the file
   };
   const Case cases[] = {
       {"a configuration of the board user's",
@@ -158,7 +157,7 @@ TEST_F(RootUser, InRootsFolderOnlyRootsFilesSteerTheRun) {
          writeFile(node + "/MORVETH.RIP", "!|user's scene\r\n");
          ::chown((node + "/MORVETH.RIP").c_str(), kBoardUser, kBoardUser);
        },
-       ctrl + "/KELVORIN.CFG", "MORVETH.RIP", "it belongs to another user", false},
+       ctrl + "/KELVORIN.CFG", "MORVETH.RIP", "it belongs to another user"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,7 +169,6 @@ TEST_F(RootUser, InRootsFolderOnlyRootsFilesSteerTheRun) {
     std::string log = inNode("KELVORIN.ERR");
     EXPECT_TRUE(contains(log, c.refused + ": " + c.why)) << log;
     EXPECT_FALSE(testing::pathExists(node + "/A.RIP") && contains(inNode("A.RIP"), "user's"));
-    if (!c.checked) continue;
     auto check =
         vandrel(c.configuration.empty() ? std::vector<std::string>{"--check"}
                                         : std::vector<std::string>{"--check", c.configuration});

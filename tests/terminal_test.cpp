@@ -458,6 +458,39 @@ TEST_F(Terminal, AQuietRunShowsNothingAndWaitsForNoKey) {
   EXPECT_TRUE(testing::contains(testing::readFile(folder.file("KELVORIN.ERR")), "nowhere"));
 }
 
+TEST_F(Terminal, ShowDrawsATemplatedBulletinInItsColoursWithTheCallersTextLiteral) {
+  VANDREL_SKIP_UNDER_WINE("its own terminal");
+  // A caller whose name holds the codes of every board, and an escape an old line kept.
+  testing::writeFile(folder.file("KELVORIN.CFG"),
+                     "BBSNAME=Harbour\r\nOUTFILE=last.ans /ANSI\r\nTEMPLATE=last.ans art.ans\r\n");
+  testing::writeFile(folder.file("art.ans"),
+                     "\x1b[1;33mLast callers\r\n\x1b[1;36m{{NAME:28}}\x1b[0;32m{{LOCATION}}\r\n");
+  testing::writeFile(
+      folder.file("KELVORIN.1"),
+      testing::crlf({testing::historyLine({.name = "@CLS@ |12 %UN", .from = "Here"}),
+                     testing::historyLine({.name = "Old\x1b[2J", .from = "There"})}));
+  start(std::string(VANDREL_BINARY) + " --show=LAST.ANS; echo shown; sleep 30");
+  std::string pane = waitFor("shown");
+  EXPECT_NE(pane.find("Last callers"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("@CLS@ |12 %UN"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("Here"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("Old"), std::string::npos) << "the escape cleared the pane:\n" << pane;
+  // The template's colours as the terminal took them: yellow (33), cyan (36) and green (32).
+  std::string coloured = tmux("capture-pane -p -e");
+  auto colourBefore = [&](const std::string& text) {
+    std::size_t at = coloured.find(text);
+    std::size_t escape = at == std::string::npos ? at : coloured.rfind("\x1b[", at);
+    return escape == std::string::npos ? std::string() : coloured.substr(escape, at - escape);
+  };
+  EXPECT_EQ(colourBefore("Last callers"), "\x1b[33m") << coloured;
+  EXPECT_EQ(colourBefore("Old"), "\x1b[36m") << coloured;
+  EXPECT_EQ(colourBefore("Here"), "\x1b[49m") << "green (32) on black first, then " << coloured;
+  EXPECT_NE(coloured.find("\x1b[32m\x1b[49mHere"), std::string::npos) << coloured;
+  // Into a pipe, the bulletin's own bytes.
+  auto piped = testing::runBinary(folder.path(), {"--show=last.ans"}, testing::noFixedTime());
+  EXPECT_EQ(piped.output.rfind("\x1b[1;33mLast callers\n", 0), 0u) << piped.output;
+}
+
 // A pipe bulletin as a board that reads pipe codes shows it: each |NN as the colour it sets.
 std::string pipesAsAnsi(const std::string& bulletin) {
   std::string ansi;

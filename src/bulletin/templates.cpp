@@ -149,8 +149,8 @@ Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings) 
     // within the file's last 128 bytes. "SAUCE00" anywhere else is the art's own text.
     std::size_t sauce = text.find("SAUCE00");
     std::optional<std::uint64_t> size = file.size();
-    bool last = sauce != std::string_view::npos &&
-                (!size || lineStart + sauce + kSauceRecordSize >= *size);
+    bool last =
+        sauce != std::string_view::npos && (!size || lineStart + sauce + kSauceRecordSize >= *size);
     if (last) text = text.substr(0, sauce);
     if (cut && findings != nullptr) {
       findings->push_back({number, "a line of more than " + std::to_string(kTemplateLineLimit) +

@@ -18,12 +18,20 @@ constexpr std::size_t kBbsNameLength = 50;
 constexpr std::size_t kNumKeepLength = 10;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The value in single precision; one beyond its range stays infinite and so sets no limit.
+// The value in single precision, as DOS read it; one beyond its range stays infinite.
 float singlePrecision(double value) {
   if (std::isnan(value)) return 0;
   if (value > 3.4028234663852886e38) return INFINITY;
   if (value < -3.4028234663852886e38) return -INFINITY;
   return static_cast<float>(value);
+}
+
+// The number of entries a NUMKEEP value keeps: 0 keeps 1; a value that is negative, not whole or
+// beyond any history keeps every entry.
+std::optional<std::size_t> entriesKept(float value) {
+  if (value == 0) return 1;
+  if (value < 0 || value >= 1e15F || std::floor(value) != value) return std::nullopt;
+  return static_cast<std::size_t>(value);
 }
 
 bool isZeroText(std::string_view value) {
@@ -74,6 +82,8 @@ struct Reading {
   int bbsNameLine = 0;
 
   NoteSink notes(int line) { return NoteSink{&read, line, file}; }
+  // Whether a run would have stopped or failed at a line before.
+  bool stopped() const { return read.end != ConfigurationEnd::Complete || read.failure; }
 };
 
 // Takes one line into the configuration; false when a run cannot take it.
@@ -95,8 +105,7 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
         notes.add(NoteKind::NumKeepNoNumber, std::string(written));
         return false;
       }
-      config.numKeep = singlePrecision(parseNumber(value));
-      if (config.numKeep == 0) config.numKeep = 1;
+      config.numKeep = entriesKept(singlePrecision(parseNumber(value)));
       break;
     }
     case ConfigKey::Exclude:
@@ -179,12 +188,13 @@ bool applyLine(const std::string& line, bool cut, Reading& reading, int number) 
       return false;
     }
     if (!reading.check) return applyKey(key, line, reading, number);
-    // The check reads on after a table's 100th entry, which stops a run.
+    // The check reads on after a table's 100th entry, which fails a run.
     try {
       return applyKey(key, line, reading, number);
     } catch (const Failure& failure) {
       if (failure.number != FailureNumber::IndexOutOfRange) throw;
       reading.notes(number).add(NoteKind::TooManyEntries);
+      if (!reading.stopped()) reading.read.failure = failure;
       return true;
     }
   }
@@ -283,16 +293,16 @@ ConfigurationRead readConfiguration(TextReader& file, Configuration& config, Rea
     for (char c : raw) reading.beyondAscii |= static_cast<unsigned char>(c) >= 0x80;
     reading.valid = reading.valid && isValidUtf8(raw);
     std::string line = trimBlanks(raw, reading.tabs);
-    if (!applyLine(line, cut, reading, number) && !reading.check) {
+    if (!applyLine(line, cut, reading, number) && !reading.stopped()) {
       read.end = ConfigurationEnd::UnknownLine;
       read.stopLine = line;
       read.stopLineNumber = number;
-      return read;
+      if (!reading.check) return read;
     }
   }
   finish(reading);
   if (config.outputFiles.empty()) {
-    read.end = ConfigurationEnd::NoOutputFile;
+    if (!reading.stopped()) read.end = ConfigurationEnd::NoOutputFile;
     reading.notes(blankLine ? number : 0)
         .add(blankLine ? NoteKind::BlankLineFirst : NoteKind::NoOutputFile);
   }

@@ -92,8 +92,10 @@ struct OutputFileEntry {
 enum class CallerName { Real, Handle };
 
 struct Configuration {
-  std::string bbsName;                    // 0 to 50 characters, kept as written
-  float numKeep = 0;                      // 0: the file has no NUMKEEP line, and no limit is set
+  std::string bbsName;  // 0 to 50 characters, kept as written
+  // How many entries each history keeps, the new one included; nothing for no limit: no NUMKEEP
+  // line, or a value that is negative, not whole or beyond any history.
+  std::optional<std::size_t> numKeep;
   std::vector<std::string> excludeNames;  // upper-cased
   std::vector<std::string> bypassLevels;  // as written
   std::vector<OutputFileEntry> outputFiles;
@@ -170,10 +172,14 @@ enum class ReadMode { Run, Check };
 // The notes of a check are kept up to a hundred; the rest are counted.
 inline constexpr std::size_t kNoteLimit = 100;
 
+// How reading the configuration ended for a run, and what the reader noticed. A check reads on to
+// the end of the configuration, but end, the stop line and failure are where a run stops.
 struct ConfigurationRead {
   ConfigurationEnd end = ConfigurationEnd::Complete;
   std::string stopLine;    // the line a run stops at, trimmed
   int stopLineNumber = 0;  // and where it stands
+  // What a run fails with while it reads (a 100th table entry), where the check read on.
+  std::optional<Failure> failure;
   int historyDirLine = 0;  // where the HISTORYDIR= that counts stands
   std::vector<ConfigurationNote> notes;
   int notesLeftOut = 0;
@@ -183,8 +189,8 @@ struct ConfigurationRead {
 // config: a byte-order mark at its start is skipped, spaces and tabs at both ends of a line do not
 // count, and a file that is valid UTF-8 beyond ASCII has its texts (BBSNAME=, EXCLUDE=, BYPASS=)
 // turned into code page 437, while names (OUTFILE=, HISTORYDIR=) reach the file system as written.
-// A 100th table entry fails with 9 in a run, naming the file by name; the check notes it and reads
-// on. The notes of the lines read are kept either way.
+// A 100th table entry fails with 9 in a run, naming the file by name; the check notes it, keeps
+// the failure as the read's and reads on. The notes of the lines read are kept either way.
 // REQUIRES: config is freshly made.
 ConfigurationRead readConfiguration(TextReader& file, Configuration& config,
                                     ReadMode mode = ReadMode::Run, std::string_view name = {});

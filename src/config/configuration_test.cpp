@@ -29,7 +29,8 @@ Read readText(const std::string& bytes) {
 TEST(ReadConfiguration, StopsAtTheFirstBlankLineOrTheEnd) {
   Read read = readText("OUTFILE=A.TXT\r\n   \r\nNUMKEEP=5\r\n");
   EXPECT_EQ(read.end, ConfigurationEnd::Complete);
-  EXPECT_EQ(read.config.numKeep, 0) << "the NUMKEEP line after the blank one is never read";
+  EXPECT_EQ(read.config.numKeep, std::nullopt)
+      << "the NUMKEEP line after the blank one is never read";
 
   read = readText("BBSNAME=X\r\nNUMKEEP=7\r\nOUTFILE=A.TXT");
   EXPECT_EQ(read.end, ConfigurationEnd::Complete);
@@ -115,12 +116,12 @@ TEST(ReadConfiguration, BbsNameKeepsInnerSpacesAndIsCutAfterFifty) {
 
 struct NumKeepCase {
   const char* value;
-  float numKeep;
+  std::optional<std::size_t> numKeep;  // nothing: no limit
 };
 
 class NumKeep : public ::testing::TestWithParam<NumKeepCase> {};
 
-TEST_P(NumKeep, IsStoredAsReadWithZeroBecomingOne) {
+TEST_P(NumKeep, KeepsWholeValuesWithZeroBecomingOneAndAnyOtherNone) {
   Read read = readText(std::string("NUMKEEP=") + GetParam().value + "\r\nOUTFILE=A\r\n");
   EXPECT_EQ(read.config.numKeep, GetParam().numKeep) << GetParam().value;
 }
@@ -138,9 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, NumKeep,
     ::testing::Values(NumKeepCase{"15", 15}, NumKeepCase{"1 5", 15}, NumKeepCase{"20 days", 20},
                       NumKeepCase{"0", 1}, NumKeepCase{" 0.0", 1}, NumKeepCase{"-0", 1},
-                      NumKeepCase{"-3", -3}, NumKeepCase{"2.5", 2.5}, NumKeepCase{"1E2", 100},
-                      NumKeepCase{"&H10", 16}, NumKeepCase{"12345678901", 1234567890.0f},
-                      NumKeepCase{"1E99", INFINITY}, NumKeepCase{"-1E99", -INFINITY}),
+                      NumKeepCase{"-3", std::nullopt}, NumKeepCase{"2.5", std::nullopt},
+                      NumKeepCase{"1E2", 100}, NumKeepCase{"&H10", 16},
+                      // Ten digits read in single precision, as DOS read them.
+                      NumKeepCase{"12345678901", static_cast<std::size_t>(1234567890.0f)},
+                      NumKeepCase{"1E99", std::nullopt}, NumKeepCase{"-1E99", std::nullopt}),
     [](const ::testing::TestParamInfo<NumKeepCase>& param) {
       return testing::caseName(param.index, param.param.value);
     });

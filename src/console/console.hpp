@@ -57,6 +57,10 @@ class NoPause : public KeyPress {
 // in the bytes chosen, or those the locale reads; nothing at all for a quiet run.
 std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes = ScreenBytes::FromLocale);
 
+// Whether standard output is a terminal that shows ANSI colours (on Windows, a console, which is
+// set to read them); not a pipe or a file.
+bool terminalOnStandardOutput();
+
 // The bytes the locale's terminal reads: UTF-8, code page 437 (IBM437) or ASCII.
 ScreenBytes localeScreenBytes();
 // Key presses from standard input: a terminal's keys, or any byte of redirected input; none for

@@ -140,6 +140,10 @@ std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
   return std::make_unique<PlainConsole>(stdout, bytes);
 }
 
+bool terminalOnStandardOutput() {
+  return ::isatty(STDOUT_FILENO) != 0;
+}
+
 std::unique_ptr<KeyPress> makeRealKeyPress(ScreenBytes bytes) {
   if (bytes == ScreenBytes::None) return std::make_unique<NoPause>();
   return std::make_unique<PosixKeyPress>();

@@ -131,6 +131,13 @@ std::unique_ptr<Console> makeRealConsole(ScreenBytes bytes) {
   return std::make_unique<PlainConsole>(stdout, bytes);
 }
 
+bool terminalOnStandardOutput() {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || !::GetConsoleMode(out, &mode)) return false;
+  return ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 std::unique_ptr<KeyPress> makeRealKeyPress(ScreenBytes bytes) {
   if (bytes == ScreenBytes::None) return std::make_unique<NoPause>();
   return std::make_unique<WindowsKeyPress>();

@@ -123,6 +123,21 @@ class FileSystem {
   // written can be read back. A folder at the name fails with 75.
   virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                           InPlace inPlace) = 0;
+  // Fails as startReplacing, and as openForAppending, would fail with the name, and makes and
+  // changes nothing: how a run tried dry asks the real folder (it never opens a device or a FIFO,
+  // which a replacement writes where it is).
+  virtual void probeReplacing(const std::string& name, InPlace inPlace) = 0;
+  virtual void probeAppending(const std::string& name) = 0;
+  // The room left on the disk that would hold the file a name makes, and which disk that is;
+  // nothing where the system does not tell.
+  struct Room {
+    std::uint64_t disk;
+    std::uint64_t free;
+  };
+  virtual std::optional<Room> roomFor(const std::string& name) {
+    (void)name;
+    return std::nullopt;
+  }
   // Creates the file empty when missing. When a Ctrl-Z byte stands within its last 128 bytes,
   // writing starts at the first such byte, which is overwritten with what follows it.
   virtual std::unique_ptr<WritableFile> openForAppending(const std::string& name) = 0;
@@ -160,6 +175,9 @@ class FileSystem {
   // removed or replaced while the lock is awaited is locked anew where the name now leads.
   virtual std::unique_ptr<FileLock> lockFile(const std::string& name,
                                              std::chrono::milliseconds wait) = 0;
+  // Locks a lock file that is there, once, without waiting, and makes none: nothing where another
+  // process holds it; fails with 53 where it is missing.
+  virtual std::unique_ptr<FileLock> tryLockFile(const std::string& name) = 0;
 };
 
 // Deletes the file when it is there; a missing file is no failure.

@@ -28,6 +28,11 @@ class FileSystemWrapper : public FileSystem {
                                                   InPlace inPlace) override {
     return target_.startReplacing(name, inPlace);
   }
+  void probeReplacing(const std::string& name, InPlace inPlace) override {
+    target_.probeReplacing(name, inPlace);
+  }
+  void probeAppending(const std::string& name) override { target_.probeAppending(name); }
+  std::optional<Room> roomFor(const std::string& name) override { return target_.roomFor(name); }
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
     return target_.openForAppending(name);
   }
@@ -53,6 +58,9 @@ class FileSystemWrapper : public FileSystem {
   std::unique_ptr<FileLock> lockFile(const std::string& name,
                                      std::chrono::milliseconds wait) override {
     return target_.lockFile(name, wait);
+  }
+  std::unique_ptr<FileLock> tryLockFile(const std::string& name) override {
+    return target_.tryLockFile(name);
   }
 
  private:

@@ -18,29 +18,16 @@ TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, 
   return TextReader(fileSystem.openForReading(files.history(pair)));
 }
 
-namespace {
-
-// How many more entries the working copy takes: numKeep 0, negative or not whole sets no limit.
-std::size_t entriesLeft(float numKeep, double lines) {
-  if (numKeep <= 0 || numKeep >= 1e15F || std::floor(numKeep) != numKeep) {
-    return std::numeric_limits<std::size_t>::max();
-  }
-  double left = static_cast<double>(numKeep) - lines;
-  return left > 0 ? static_cast<std::size_t>(left) : 0;
-}
-
-}  // namespace
-
-std::optional<OlderEntries> nextOlderEntries(TextReader& history, float numKeep, double& lines) {
-  std::size_t most = entriesLeft(numKeep, lines);
+std::optional<OlderEntries> nextOlderEntries(TextReader& history,
+                                             std::optional<std::size_t> numKeep,
+                                             std::size_t listed) {
+  std::size_t most = !numKeep            ? std::numeric_limits<std::size_t>::max()
+                     : *numKeep > listed ? *numKeep - listed
+                                         : 0;
   if (most == 0 || history.atEndOfFile()) return std::nullopt;
   std::size_t count = 0;
   std::string_view whole = history.nextWholeLines(kHistoryLineLimit, most, count);
-  if (count > 0) {
-    lines += static_cast<double>(count);
-    return OlderEntries{whole, count, true};
-  }
-  lines += 1;
+  if (count > 0) return OlderEntries{whole, count, true};
   bool cut = false;
   return OlderEntries{history.nextLine(kHistoryLineLimit, cut), 1, false};
 }
@@ -54,7 +41,8 @@ bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::s
   firstLine = workingCopy.readTextLine();
   if (workingCopy.atEndOfFile()) return false;
   secondLine = workingCopy.readTextLine();
-  return firstCharacters(secondLine, 24) == firstCharacters(newEntry, 24);
+  return firstCharacters(secondLine, kRepeatCharacters) ==
+         firstCharacters(newEntry, kRepeatCharacters);
 }
 
 void commitWorkingCopy(bool keepHistory, std::optional<TextWriter>& copy) {

@@ -21,9 +21,9 @@ TextWriter startWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, His
 // Opens the previous history file of the pair for reading; a missing one fails with 53.
 TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair);
 
-// The next entries of the previous history to carry into the working copy, which holds lines
-// lines so far, or nothing once it holds numKeep lines or the history is at its end; numKeep 0,
-// negative or not whole sets no limit. As many at once as the history's buffer holds in a row as
+// The next entries of the previous history to carry into the working copy, which lists listed
+// entries so far, or nothing once it holds numKeep of them (nothing: no limit) or the history is
+// at its end. As many at once as the history's buffer holds in a row as
 // they are carried (whole lines, each with its CR LF, none cut), or, where the next is not such a
 // line, that one entry alone without its line end. The view stays valid until the history is read
 // again.
@@ -32,15 +32,20 @@ struct OlderEntries {
   std::size_t count;
   bool withLineEnds;
 };
-std::optional<OlderEntries> nextOlderEntries(TextReader& history, float numKeep, double& lines);
+std::optional<OlderEntries> nextOlderEntries(TextReader& history,
+                                             std::optional<std::size_t> numKeep,
+                                             std::size_t listed);
 
 // What the working copy holds, read from its start through the run's own open file, never through
 // its name.
 TextReader reopenWorkingCopy(TextWriter& copy);
 
+// How many characters of two entries' names must agree for a caller to repeat the one before.
+inline constexpr std::size_t kRepeatCharacters = 24;
+
 // Reads the first line of the working copy into firstLine and, when there is one, the second
-// into secondLine, the caller before: yes when the first 24 characters of secondLine equal those
-// of newEntry, the same caller calling again.
+// into secondLine, the caller before: yes when the first kRepeatCharacters characters of
+// secondLine equal those of newEntry, the same caller calling again.
 bool isRepeatCaller(TextReader& workingCopy, const std::string& newEntry, std::string& firstLine,
                     std::string& secondLine);
 

@@ -158,6 +158,10 @@ struct FolderFlushes {
 // after it still fits.
 std::string scratchBaseOf(const std::string& name);
 
+// Fails as starting to replace the file at place would, and makes nothing (see
+// FileSystem::probeReplacing).
+void probeReplacingAt(const Place& place, InPlace inPlace);
+
 // Starts replacing the file at place (see FileReplacement).
 std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace inPlace,
                                                   FolderFlushes& flushes);

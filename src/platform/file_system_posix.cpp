@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -231,6 +232,33 @@ class PosixFileSystem : public FileSystem {
     return startReplacingAt(walker_.placeOf(name, true, kWriting), inPlace, flushes_);
   }
 
+  void probeReplacing(const std::string& name, InPlace inPlace) override {
+    probeReplacingAt(walker_.placeOf(name, true, kWriting), inPlace);
+  }
+
+  void probeAppending(const std::string& name) override {
+    Place place = walker_.placeOf(name, true, kWriting);
+    if (place.exists && !place.systemFollows) {
+      if (!S_ISREG(place.info.st_mode)) {
+        refuse(FailureNumber::PathFileAccess, kWriting, place.path(), "not a plain file");
+      }
+      requireOwner(place, place.info.st_uid, kWriting);
+    }
+    int access = place.exists ? ::faccessat(place.folder->fd, place.name.c_str(), W_OK,
+                                            AT_EACCESS | AT_SYMLINK_NOFOLLOW)
+                              : ::faccessat(place.folder->fd, ".", W_OK | X_OK, AT_EACCESS);
+    if (access != 0) failWithErrno(errno, kWriting, place.path(), FailureNumber::PathNotFound);
+  }
+
+  std::optional<Room> roomFor(const std::string& name) override {
+    Place place = walker_.placeOf(name, true, kWriting);
+    struct statvfs disk {};
+    const struct stat* folder = place.folder->status();
+    if (folder == nullptr || ::fstatvfs(place.folder->fd, &disk) != 0) return std::nullopt;
+    return Room{static_cast<std::uint64_t>(folder->st_dev),
+                static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize};
+  }
+
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
     Place place = walker_.placeOf(name, true, kWriting);
     int fd = openAt(place, O_RDWR | O_APPEND | O_CREAT, kWriting, FailureNumber::PathNotFound);
@@ -384,6 +412,18 @@ class PosixFileSystem : public FileSystem {
     target.folder->noteMade(target.name);
     flushes_.note(target.folder);
     return true;
+  }
+
+  std::unique_ptr<FileLock> tryLockFile(const std::string& name) override {
+    Place place = walker_.placeOf(name, true, kLocking);
+    int fd = openAt(place, O_RDWR, kLocking);
+    if (!lockWholeFile(fd)) {
+      int error = errno;
+      ::close(fd);
+      if (error == EAGAIN || error == EACCES) return nullptr;  // another run holds it
+      failWithErrno(error, kLocking, place.path());
+    }
+    return std::make_unique<PosixFileLock>(fd, walker_, name);
   }
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,

@@ -104,6 +104,18 @@ class WindowsFileLock : public FileLock {
   HANDLE file_;
 };
 
+// Fails where the folder a name puts its file in is not there, as making the file would.
+void probeFolderOf(const std::wstring& name) {
+  std::wstring full = vandrel::fullName(name);
+  std::size_t slash = full.find_last_of(L"\\/");
+  DWORD attributes = slash == std::wstring::npos
+                         ? INVALID_FILE_ATTRIBUTES
+                         : ::GetFileAttributesW(full.substr(0, slash + 1).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    failWithError(ERROR_PATH_NOT_FOUND, kWriting, name);
+  }
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadableFile> openForReading(const std::string& name) override {
@@ -116,6 +128,20 @@ class WindowsFileSystem : public FileSystem {
                                                   InPlace inPlace) override {
     return startReplacingWide(wideName(name), inPlace);
   }
+
+  void probeReplacing(const std::string& name, InPlace inPlace) override {
+    std::wstring wide = wideName(name);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      refuse(FailureNumber::PathFileAccess, kWriting, wide, "a folder");
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && inPlace == InPlace::Never && isReadOnly(wide)) {
+      failWithError(ERROR_ACCESS_DENIED, kWriting, wide);
+    }
+    probeFolderOf(wide);
+  }
+
+  void probeAppending(const std::string& name) override { probeFolderOf(wideName(name)); }
 
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override {
     std::wstring wide = wideName(name);
@@ -253,6 +279,21 @@ class WindowsFileSystem : public FileSystem {
       failFromLastError(kWriting, target);
     }
     return true;
+  }
+
+  std::unique_ptr<FileLock> tryLockFile(const std::string& name) override {
+    std::wstring wide = wideName(name);
+    HANDLE file = openChecked(wide, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, kLocking,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE);
+    OVERLAPPED whole{};
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &whole)) {
+      DWORD error = ::GetLastError();
+      ::CloseHandle(file);
+      if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) return nullptr;
+      failWithError(error, kLocking, wide);
+    }
+    return std::make_unique<WindowsFileLock>(file);
   }
 
   std::unique_ptr<FileLock> lockFile(const std::string& name,

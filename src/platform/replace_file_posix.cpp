@@ -274,16 +274,16 @@ std::unique_ptr<FileReplacement> openInPlace(const Place& place) {
   return std::make_unique<InPlaceReplacement>(fd, place.path());
 }
 
-}  // namespace
-
-std::string scratchBaseOf(const std::string& name) {
-  return name.substr(0, 200);
-}
-
-std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace inPlace,
-                                                  FolderFlushes& flushes) {
-  const Folder& folder = *place.folder;
+// What replacing the file at place finds there, decided before anything is made: the old file's
+// status, or that it is a device or FIFO, written where it is. Fails as replacing it would.
+struct Found {
   std::optional<struct stat> old;
+  bool inPlace = false;
+};
+
+Found lookBeforeReplacing(const Place& place, InPlace inPlace) {
+  const Folder& folder = *place.folder;
+  Found found;
   if (place.exists) {
     struct stat info = place.info;
     if (place.systemFollows && ::fstatat(folder.fd, place.name.c_str(), &info, 0) != 0) {
@@ -296,7 +296,8 @@ std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace in
       if (inPlace == InPlace::Never) {
         refuse(FailureNumber::PathFileAccess, kWriting, place.path(), "not a plain file");
       }
-      return openInPlace(place);
+      found.inPlace = true;
+      return found;
     }
     if (place.systemFollows) {
       refuse(FailureNumber::PathFileAccess, kWriting, place.path(),
@@ -307,12 +308,36 @@ std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace in
         errno != ENOENT) {
       failWithErrno(errno, kWriting, place.path());
     }
-    old = info;
+    found.old = info;
   } else if (place.owner) {
     const struct stat* info = folder.status();
     if (info == nullptr) failWithErrno(errno, kWriting, place.path());
     requireOwner(place, info->st_uid, kWriting);
   }
+  return found;
+}
+
+}  // namespace
+
+std::string scratchBaseOf(const std::string& name) {
+  return name.substr(0, 200);
+}
+
+void probeReplacingAt(const Place& place, InPlace inPlace) {
+  // A device or FIFO is opened only when it is written: opening a FIFO would reach its reader.
+  if (lookBeforeReplacing(place, inPlace).inPlace) return;
+  // The new content is made beside the target, in its folder.
+  if (::faccessat(place.folder->fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    failWithErrno(errno, kWriting, place.path(), FailureNumber::PathNotFound);
+  }
+}
+
+std::unique_ptr<FileReplacement> startReplacingAt(const Place& place, InPlace inPlace,
+                                                  FolderFlushes& flushes) {
+  const Folder& folder = *place.folder;
+  Found found = lookBeforeReplacing(place, inPlace);
+  if (found.inPlace) return openInPlace(place);
+  std::optional<struct stat> old = found.old;
   removeAbandonedScratchFiles(folder, place.name);
   for (int attempt = 0;; ++attempt) {
     std::string scratch = scratchNameFor(place.name);

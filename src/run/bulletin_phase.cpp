@@ -35,8 +35,9 @@ const std::string& writtenNameOf(Run& run, const OutputFileEntry& entry) {
 
 // The status line of the bulletin, inside the frame, its blanks clearing what a longer name left;
 // the same without its blanks, as the commit shows it once done.
-std::string showWritingFile(Console& console, const std::string& shownName) {
-  showScreenText(console, screenText(Shown::CallerRead));
+std::string showWritingFile(Run& run, const std::string& shownName) {
+  Console& console = run.platform.console;
+  showScreenText(console, screenText(run.options.rebuild ? Shown::Rebuilt : Shown::CallerRead));
   int nameColumn = textEnd(screenText(Shown::WritingFile));
   std::string name = toCp437(shownName);
   std::string shown = fitInFrame(name, nameColumn);
@@ -85,15 +86,20 @@ Next writeEntry(Run& run, const OutputFileEntry& entry, BulletinVariant variant,
     History& history = historyOf(run, variant);
     repeat = isRepeatCaller(*history.readBack, history.entry, firstLine, secondLine);
   };
-  if (!run.historyMissing && runStep(run, checkZone, checkRepeat, subject) == Next::Stop) {
+  // A rebuild adds no caller: nobody repeats anybody.
+  bool check = !run.historyMissing && !run.options.rebuild;
+  if (check && runStep(run, checkZone, checkRepeat, subject) == Next::Stop) {
     return Next::Stop;
   }
   if (repeat) {
-    runStep(run, TrapZone::Logged, [&] { exitUnchanged(run, ""); });
+    std::string why = "the caller repeats the newest entry of " +
+                      run.board.history(historyOf(run, variant).pair) + ": the same first " +
+                      std::to_string(kRepeatCharacters) + " characters";
+    runStep(run, TrapZone::Logged, [&] { exitUnchanged(run, "", why); });
     return Next::Stop;
   }
   // The screen names the bulletin before anything can fail with it.
-  writingStatus = showWritingFile(run.platform.console, shown);
+  writingStatus = showWritingFile(run, shown);
   // A RIP bulletin's scene file is looked at first; a failure with it takes the route of every
   // failure, whatever the bulletin's zone.
   std::optional<RipScene> scene;

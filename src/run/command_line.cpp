@@ -11,6 +11,7 @@
 #include "platform/system_log.hpp"
 #include "run/config_check.hpp"
 #include "run/sequence.hpp"
+#include "run/show.hpp"
 #include "text/cp437.hpp"
 #include "text/text.hpp"
 
@@ -90,13 +91,18 @@ bool isOneOf(std::string_view word, std::string_view words) {
   return false;
 }
 
+bool takesValue(const CommandOption& option) {
+  return option.word.back() == '=';
+}
+
+// The option a word is: the word itself, or one of its other words; for an option that takes a
+// value, the word with its value after the "=", or without the "=" (the value the next word).
 const CommandOption* optionOf(std::string_view word) {
   for (const CommandOption& option : kCommandOptions) {
-    bool takesValue = option.word.back() == '=';
-    if (takesValue ? word.substr(0, option.word.size()) == option.word
-                   : word == option.word || isOneOf(word, option.also)) {
-      return &option;
-    }
+    bool matches = takesValue(option) ? word.substr(0, option.word.size()) == option.word ||
+                                            word == option.word.substr(0, option.word.size() - 1)
+                                      : word == option.word || isOneOf(word, option.also);
+    if (matches) return &option;
   }
   return nullptr;
 }
@@ -110,36 +116,60 @@ CommandLine usage(std::string problem) {
 
 }  // namespace
 
+bool worksOnTheBoard(Command command) {
+  return command == Command::Run || command == Command::Check || command == Command::Show;
+}
+
 CommandLine readCommandLine(const std::vector<std::string>& words) {
   CommandLine line;
-  std::size_t at = 0;
-  for (; at < words.size(); ++at) {
+  std::vector<std::string> name;
+  bool check = false;
+  for (std::size_t at = 0; at < words.size(); ++at) {
     const std::string& word = words[at];
     const CommandOption* option = optionOf(word);
-    if (option == nullptr) break;
+    if (option == nullptr) {
+      if (word.rfind("--", 0) == 0) return usage("no such option: " + word);
+      name.push_back(word);
+      continue;
+    }
+    std::string shown(option->word.substr(0, option->word.size() - (takesValue(*option) ? 1 : 0)));
+    std::string value;
+    if (takesValue(*option)) {
+      if (word.size() >= option->word.size()) {
+        value = word.substr(option->word.size());
+      } else if (at + 1 < words.size()) {
+        value = words[++at];
+      }
+      if (value.empty())
+        return usage(shown + " takes a value: " + shown + "=" + std::string(option->argument));
+    }
     switch (option->effect) {
       case OptionEffect::Check:
-        line.command = Command::Check;
+        check = true;
+        break;
+      case OptionEffect::Rebuild:
+        line.rebuild = true;
+        break;
+      case OptionEffect::Show:
+        line.show = value;
         break;
       case OptionEffect::DropFile:
-        line.dropFile = word.substr(option->word.size());
-        if (line.dropFile.empty()) return usage(word + " names no file");
+        line.dropFile = value;
         // The format is known from the name, as for DROPFILE=.
         if (formatOf(line.dropFile) == nullptr) {
-          return usage(word + ": the name is none of " + dropFileNames() +
+          return usage(shown + "=" + value + ": the name is none of " + dropFileNames() +
                        "; keep the file under the name the board gave it");
         }
         break;
       case OptionEffect::Screen: {
-        std::string_view value = std::string_view(word).substr(option->word.size());
         bool known = false;
-        for (const ScreenBytesName& name : kScreenBytesNames) {
-          if (name.name == value) {
-            line.screen = name.bytes;
+        for (const ScreenBytesName& bytes : kScreenBytesNames) {
+          if (bytes.name == value) {
+            line.screen = bytes.bytes;
             known = true;
           }
         }
-        if (!known) return usage("no such screen: \"" + std::string(value) + "\"");
+        if (!known) return usage("no such screen: \"" + value + "\"");
         break;
       }
       case OptionEffect::Help:
@@ -149,20 +179,23 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
         return line;
     }
   }
-  for (std::size_t i = at; i < words.size(); ++i) {
-    if (words[i].rfind("--", 0) == 0) return usage("no such option: " + words[i]);
-    line.tail += (i > at ? " " : "") + words[i];
+  for (const std::string& word : name) line.tail += (line.tail.empty() ? "" : " ") + word;
+  if (!line.show.empty() && (check || line.rebuild || !line.dropFile.empty())) {
+    return usage("--show= goes alone: it shows a bulletin as a rebuild would make it");
   }
-  if (!line.dropFile.empty() && line.command != Command::Check) {
-    return usage("--dropfile= goes with --check");
+  if (!line.dropFile.empty() && !check) return usage("--dropfile= goes with --check");
+  if (!line.dropFile.empty() && line.rebuild) {
+    return usage("--dropfile= and --rebuild: a rebuild reads no drop file");
   }
+  line.command = !line.show.empty() ? Command::Show : check ? Command::Check : Command::Run;
   return line;
 }
 
 std::string usageText() {
   return "Usage: vandrel [--screen=" + screenNames(false) +
-         "] [CONFIG]\n"
-         "       vandrel --check [--dropfile=FILE] [CONFIG]\n"
+         "] [--rebuild] [CONFIG]\n"
+         "       vandrel --check [--rebuild | --dropfile=FILE] [CONFIG]\n"
+         "       vandrel --show=BULLETIN [CONFIG]\n"
          "       vandrel --help | --version\n";
 }
 
@@ -226,7 +259,31 @@ int refuseAsRoot(const CommandLine& line, const std::string& problem) {
   return line.command == Command::Check ? 1 : 0;
 }
 
-int answerCommand(const CommandLine& line, FileSystem& fileSystem, const RunUser& user) {
+namespace {
+
+// Writes the bulletin --show= names to standard output: its own bytes, or on a terminal what
+// the board shows a caller. Its exit status.
+int showOnStandardOutput(const CommandLine& line, FileSystem& fileSystem, Clock& clock) {
+  ShownBulletin shown = showBulletin(fileSystem, clock, line.tail, line.show);
+  if (!shown.problem.empty()) {
+    std::string said =
+        utf8For("vandrel: " + withoutControls(shown.problem) + "\n", localeScreenBytes());
+    std::fwrite(said.data(), 1, said.size(), stderr);
+    return 1;
+  }
+  std::string bytes = terminalOnStandardOutput()
+                          ? terminalView(shown.bytes, *shown.entry, localeScreenBytes())
+                          : shown.bytes;
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int answerCommand(const CommandLine& line, FileSystem& fileSystem, Clock& clock,
+                  const RunUser& user) {
+  if (line.command == Command::Show) return showOnStandardOutput(line, fileSystem, clock);
   std::string answer;
   int status = 0;
   std::FILE* out = stdout;
@@ -239,8 +296,9 @@ int answerCommand(const CommandLine& line, FileSystem& fileSystem, const RunUser
       break;
     case Command::Check: {
       CheckReport report = checkConfiguration(
-          fileSystem,
-          CheckRequest{line.tail, line.dropFile, makeRealSystemLog()->reachable(), user.actsAs});
+          fileSystem, clock,
+          CheckRequest{line.tail, line.dropFile, makeRealSystemLog()->reachable(), user.actsAs,
+                       line.rebuild});
       // Names and lines from outside stand in it: no control character of theirs reaches the
       // terminal.
       for (std::size_t at = 0, end; at < report.text.size(); at = end + 1) {
@@ -257,6 +315,7 @@ int answerCommand(const CommandLine& line, FileSystem& fileSystem, const RunUser
       out = stderr;
       break;
     case Command::Run:
+    case Command::Show:
       break;
   }
   answer = utf8For(answer, localeScreenBytes());

@@ -6,23 +6,30 @@
 
 #include "console/screen_bytes.hpp"
 #include "files/file_system.hpp"
+#include "platform/clock.hpp"
 #include "platform/process.hpp"
 
 // What the command line asks for: a run, as the BBS starts it, or an answer for a person.
 namespace vandrel {
 
-enum class Command { Run, Help, Version, Check, Usage };
+enum class Command { Run, Help, Version, Check, Show, Usage };
 
 struct CommandLine {
   Command command = Command::Run;
   std::string tail;  // the configuration's name, as the words were given
   ScreenBytes screen = ScreenBytes::FromLocale;
   std::string dropFile;  // for Check: the drop file to read instead of the one a run finds
+  bool rebuild = false;  // for Run and Check: the bulletins made again, with no caller
+  std::string show;      // for Show: the bulletin to show
   std::string problem;   // for Usage: what is wrong with the words
 };
 
+// Whether the command works on the board's files (a run, a check, a bulletin shown): as root, as
+// the board's user.
+bool worksOnTheBoard(Command command);
+
 // What an option does.
-enum class OptionEffect { Check, DropFile, Screen, Help, Version };
+enum class OptionEffect { Check, Rebuild, Show, DropFile, Screen, Help, Version };
 
 struct CommandOption {
   std::string_view word;           // as it must be written
@@ -32,8 +39,10 @@ struct CommandOption {
   std::string_view help;
 };
 
-// The options, in the order the help lists them; every other word is part of the configuration's
-// name, but for one that begins with "--", which a BBS never passes and a person mistypes.
+// The options, in the order the help lists them, anywhere among the words; one that takes a value
+// takes it after its "=" or as the next word (--dropfile FILE). Every other word is part of the
+// configuration's name, but for one that begins with "--", which a BBS never passes and a person
+// mistypes.
 inline constexpr CommandOption kCommandOptions[] = {
     {.word = "--check",
      .argument = " [CONFIG]",
@@ -42,6 +51,17 @@ inline constexpr CommandOption kCommandOptions[] = {
              "then the caller the drop file holds, and last what a run here would do; writes "
              "nothing; exit status 0 when nothing is wrong and a run would record the caller or "
              "leave it out on purpose, 1 otherwise"},
+    {.word = "--rebuild",
+     .effect = OptionEffect::Rebuild,
+     .help = "make every bulletin again from the histories as they stand, adding no caller and "
+             "reading no drop file: after a change of a template, a bulletin's line or the BBS "
+             "name, or at install before the first caller; with --check, what it would do"},
+    {.word = "--show=",
+     .argument = "BULLETIN",
+     .effect = OptionEffect::Show,
+     .help = "write that bulletin as a rebuild would make it now to standard output, and nowhere "
+             "else: its own bytes into a pipe or a file, and on a terminal what the board shows "
+             "a caller (its colours, code page 437 as the terminal reads it)"},
     {.word = "--dropfile=",
      .argument = "FILE",
      .effect = OptionEffect::DropFile,
@@ -76,7 +96,8 @@ std::string versionText();
 
 // Answers a command that is not a run, on standard output (a usage error on standard error), in
 // the bytes the terminal reads; its exit status. user is who a check as root works as.
-int answerCommand(const CommandLine& line, FileSystem& fileSystem, const RunUser& user = {});
+int answerCommand(const CommandLine& line, FileSystem& fileSystem, Clock& clock,
+                  const RunUser& user = {});
 
 // A run or check as root that could not take on the folder's owner does nothing: it says so on
 // standard error and in the system log. Its exit status: 0 for a run, as ever, 1 for a check.

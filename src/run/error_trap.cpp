@@ -29,7 +29,7 @@ Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, const Failur
       console.printLine(screenText(Shown::NoDropFile).text);
       // The file DROPFILE= names is not there: which file that is.
       if (!run.config.dropFile.empty()) console.printLine("  " + toCp437(failure.detail));
-      stopRun(run, screenText(Shown::NoDropFile).text, failure.detail);
+      stopRun(run, screenText(Shown::NoDropFile).text, failure.detail, Outcome::Kind::Failed);
       return Next::Stop;
     case TrapZone::HistoryMissing:
       run.historyMissing = true;
@@ -65,10 +65,17 @@ Next takeRoute(Run& run, TrapZone zone, const TrapSubject& subject, const Failur
       closeAllFiles(run);
       std::string said =
           "Error " + std::to_string(failureCode(failure.number)) + ": " + failure.detail;
-      run.outcome =
-          Outcome{Severity::Error, run.renamesBegun ? "recorded in part: " + said +
-                                                          "; the next run puts the rest in place"
-                                                    : "not recorded: " + said};
+      // The screen's words: a message of the step's own that it showed before it failed, else the
+      // error line.
+      std::vector<std::string> shown = run.outcome.said;
+      if (shown.empty()) {
+        shown = {"Error  " + std::to_string(failureCode(failure.number)) + "  occurred"};
+      }
+      run.outcome = Outcome{
+          run.renamesBegun ? Outcome::Kind::RecordedInPart : Outcome::Kind::Failed, Severity::Error,
+          run.renamesBegun ? "recorded in part: " + said + "; the next run puts the rest in place"
+                           : "not recorded: " + said,
+          shown, failure.detail};
       logFailure(run, failure);
       return Next::Stop;
     }

@@ -15,11 +15,14 @@
 
 namespace vandrel {
 
-void exitUnchanged(Run& run, std::string_view reason) {
-  run.outcome = Outcome{Severity::Info,
+void exitUnchanged(Run& run, std::string_view reason, std::string why) {
+  std::vector<std::string> said = {std::string(screenText(Shown::Unchanged).text)};
+  if (!reason.empty()) said.push_back(toUtf8(reason));
+  run.outcome = Outcome{Outcome::Kind::LeftOut, Severity::Info,
                         "left out: " + (reason.empty() ? std::string("the same caller as the "
                                                                      "newest entry of the history")
-                                                       : toUtf8(reason))};
+                                                       : toUtf8(reason)),
+                        said, std::move(why)};
   Console& console = run.platform.console;
   showScreenText(console, screenText(Shown::CallerRead));
   int column = (80 - static_cast<int>(reason.size())) / 2;
@@ -33,9 +36,11 @@ void exitUnchanged(Run& run, std::string_view reason) {
 
 namespace {
 
-// The histories this run puts in place: all but one that is there and could not be read.
+// The histories this run puts in place: all but one that is there and could not be read, and
+// none in a rebuild, which leaves them as they stand.
 template <typename Each>
 void forEachCommitted(Run& run, Each&& each) {
+  if (run.options.rebuild) return;
   for (History& history : run.histories) {
     if (history.workingCopy && !history.unreadable) each(history);
   }
@@ -114,6 +119,8 @@ void commitRun(Run& run, std::string_view writingStatus) {
       discardWorkingCopy(history.workingCopy);
       missing += (missing.empty() ? "" : "; ") + run.board.history(history.pair) + ": " +
                  *history.unreadable;
+    } else if (run.options.rebuild) {
+      discardWorkingCopy(history.workingCopy);
     } else if (!run.renamesBegun) {
       // Kept open until it is in place: a failure gives it up with everything else.
       history.workingCopy->close();
@@ -125,6 +132,7 @@ void commitRun(Run& run, std::string_view writingStatus) {
   }
   // The caller is in the histories now: a bulletin that fails to take its place says so and keeps
   // its old list until the next run, and every other still takes its own.
+  run.renamesBegun = true;
   std::string names, notInPlace;
   for (WrittenBulletin& bulletin : run.bulletins) {
     auto put = [&] { bulletin.file.close(); };
@@ -139,14 +147,25 @@ void commitRun(Run& run, std::string_view writingStatus) {
   fileSystem.flushFolders();
   removeCommitRecord(fileSystem, run.board);
   if (missing.empty() && notInPlace.empty()) {
-    run.outcome = Outcome{Severity::Info, "recorded; bulletins " + names};
+    bool rebuilt = run.options.rebuild;
+    run.outcome = Outcome{rebuilt ? Outcome::Kind::Rebuilt : Outcome::Kind::Recorded,
+                          Severity::Info,
+                          (rebuilt ? "rebuilt; bulletins " : "recorded; bulletins ") + names,
+                          {std::string(screenText(Shown::AllDone).text)}};
   } else if (missing.empty()) {
-    run.outcome = Outcome{Severity::Error, "recorded; not every bulletin in place: " + notInPlace +
-                                               "; bulletins " + names};
+    run.outcome =
+        Outcome{Outcome::Kind::RecordedInPart,
+                Severity::Error,
+                "recorded; not every bulletin in place: " + notInPlace + "; bulletins " + names,
+                {std::string(screenText(Shown::NotAllDone).text)},
+                notInPlace};
   } else {
-    run.outcome = Outcome{Severity::Error, "recorded in part; not in " + missing +
-                                               (notInPlace.empty() ? "" : "; " + notInPlace) +
-                                               "; bulletins " + names};
+    std::string why = missing + (notInPlace.empty() ? "" : "; " + notInPlace);
+    run.outcome = Outcome{Outcome::Kind::RecordedInPart,
+                          Severity::Error,
+                          "recorded in part; not in " + why + "; bulletins " + names,
+                          {std::string(screenText(Shown::NotAllDone).text)},
+                          why};
   }
   // Every bulletin and history is in its folder for good before the run says so.
   closeUp(run);

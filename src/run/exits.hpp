@@ -7,8 +7,9 @@
 namespace vandrel {
 
 // The unchanged exit: shows the reason centred on row 16 and gives up the working copies; the
-// history files and bulletins stay as they are.
-void exitUnchanged(Run& run, std::string_view reason);
+// history files and bulletins stay as they are. why says what the screen does not (the history a
+// repeat caller repeats).
+void exitUnchanged(Run& run, std::string_view reason, std::string why = {});
 
 // The normal end: the last bulletin's status line turns white, the working copies take the place
 // of the history files, then "All done!".

@@ -14,7 +14,6 @@ Next copyPreviousHistory(Run& run, History& history) {
   TrapSubject subject{&history, {}};
   TextReader& previous = *history.previous;
   TextWriter& copy = *history.workingCopy;
-  double lines = 1;
   for (;;) {
     // The entries fill the working copy's buffer as they are read; writing the buffer out is a
     // step of its own, once a buffer.
@@ -23,7 +22,7 @@ Next copyPreviousHistory(Run& run, History& history) {
         run, TrapZone::HistoryMissing,
         [&] {
           while (std::optional<OlderEntries> entries =
-                     nextOlderEntries(previous, run.config.numKeep, lines)) {
+                     nextOlderEntries(previous, run.config.numKeep, history.listed)) {
             bool taken = entries->withLineEnds ? copy.bufferBytes(entries->text)
                                                : copy.bufferTextLine(entries->text);
             if (!taken) {
@@ -52,10 +51,13 @@ Next copyPreviousHistory(Run& run, History& history) {
 
 Next buildWorkingCopies(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
-  if (runStep(run, TrapZone::Logged, [&] {
-        HistoryEntries entries = formatHistoryEntries(run.caller, run.platform.clock);
-        for (History& history : run.histories) history.entry = entries.of(history.pair);
-      }) == Next::Stop) {
+  // A rebuild adds no caller: the working copies hold the histories as they stand.
+  if (!run.options.rebuild && runStep(run, TrapZone::Logged, [&] {
+                                HistoryEntries entries =
+                                    formatHistoryEntries(run.caller, run.platform.clock);
+                                for (History& history : run.histories)
+                                  history.entry = entries.of(history.pair);
+                              }) == Next::Stop) {
     return Next::Stop;
   }
   // A history that is there but cannot be read gets no working copy: it and its bulletins keep
@@ -78,7 +80,7 @@ Next buildWorkingCopies(Run& run) {
           }
         }
         for (History& history : run.histories) {
-          if (history.workingCopy) {
+          if (history.workingCopy && !run.options.rebuild) {
             history.workingCopy->writeTextLine(history.entry);
             history.listed = 1;
           }

@@ -64,10 +64,13 @@ void logStop(Run& run, std::string_view what, std::string_view detail) {
                             "\r\n" + detailLine(detail));
 }
 
-void stopRun(Run& run, std::string_view what, std::string_view detail) {
-  run.outcome =
-      Outcome{Severity::Error, "not recorded: " + std::string(what) +
-                                   (detail.empty() ? "" : " (" + std::string(detail) + ")")};
+void stopRun(Run& run, std::string_view what, std::string_view detail, Outcome::Kind kind) {
+  run.outcome = Outcome{kind,
+                        Severity::Error,
+                        "not recorded: " + std::string(what) +
+                            (detail.empty() ? "" : " (" + std::string(detail) + ")"),
+                        {std::string(what)},
+                        std::string(detail)};
   logStop(run, toCp437(what), detail);
 }
 

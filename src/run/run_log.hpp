@@ -23,8 +23,10 @@ void logFailure(Run& run, const Failure& failure);
 void logStop(Run& run, std::string_view what, std::string_view detail);
 
 // The run stops, before it writes anything, on what its screen said (UTF-8): its outcome, and
-// the stop logged with what stopped it.
-void stopRun(Run& run, std::string_view what, std::string_view detail);
+// the stop logged with what stopped it. A missing drop file is a failure of its own, as a check
+// calls it; the rest are stops.
+void stopRun(Run& run, std::string_view what, std::string_view detail,
+             Outcome::Kind kind = Outcome::Kind::Stopped);
 
 // Appends a note about the configuration that a run reads on past (UTF-8), and writes it to the
 // system log too.

@@ -72,10 +72,26 @@ struct Platform {
   SystemLog& systemLog;
 };
 
-// How the run ended, in the words of its line in the system log.
+// How the run ended: what a check calls it, what the screen said of it and why, and the words of
+// its line in the system log.
 struct Outcome {
+  enum class Kind { Recorded, RecordedInPart, Rebuilt, LeftOut, Stopped, Failed, Count };
+  Kind kind = Kind::Failed;
   Severity severity = Severity::Error;
-  std::string text;
+  std::string text;               // the system log's words
+  std::vector<std::string> said;  // the texts of the screen that tell it, UTF-8
+  std::string why = {};           // what the screen does not say: the file and the reason
+};
+
+// How a run is made: as the board starts it after a call, or as a person asks.
+struct RunOptions {
+  // Read as a run reads the configuration, or, as --check reads it, on to its end with every
+  // note; the run still ends where a run would.
+  ReadMode reading = ReadMode::Run;
+  std::string dropFile = {};  // the drop file to read in the place of the one a run would find
+  // The bulletins made again from the histories as they stand: no drop file, no caller.
+  bool rebuild = false;
+  std::chrono::milliseconds lockWait{30000};  // how long a run waits for another's lock
 };
 
 // The values that live for the whole run.
@@ -113,7 +129,7 @@ struct Run {
   std::map<std::string, std::string> bulletinNames;
   // One run at a time in a folder: held from before the caller is read until the run's end.
   std::unique_ptr<FileLock> folderLock;
-  std::chrono::milliseconds lockWait{30000};
+  RunOptions options;
   Outcome outcome;
   // What the error trap did, for those who watch the run.
   std::vector<TrappedFailure> trapped;

@@ -21,6 +21,16 @@ namespace vandrel {
 
 namespace {
 
+// Shows a message of the screen table before the step fails with it: the screen's words of the
+// run's end.
+[[noreturn]] void failShowing(Run& run, Shown message, const std::string& shown,
+                              FailureNumber number, std::string detail) {
+  const ScreenText& text = screenText(message);
+  showScreenText(run.platform.console, text, fitInFrame(shown, textEnd(text)));
+  run.outcome.said = {toUtf8(std::string(text.text) + fitInFrame(shown, textEnd(text)))};
+  fail(number, std::move(detail));
+}
+
 // A bulletin named like one of the run's own files would destroy it.
 void refuseBulletinsOverOwnFiles(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
@@ -28,11 +38,9 @@ void refuseBulletinsOverOwnFiles(Run& run) {
   for (const OutputFileEntry& entry : run.config.outputFiles) {
     if (namesOwnFile(fileSystem, own, entry.fileName)) {
       std::string shown = toCp437(entry.shownName(fileSystem.namesTakeTheirCase()));
-      showScreenText(run.platform.console, screenText(Shown::OwnFileName),
-                     fitInFrame(shown, textEnd(screenText(Shown::OwnFileName))));
-      fail(FailureNumber::BadFileName, run.configFile + " line " + std::to_string(entry.line) +
-                                           ": " + entry.writtenName +
-                                           " is one of Vandrel's own files");
+      failShowing(run, Shown::OwnFileName, shown, FailureNumber::BadFileName,
+                  run.configFile + " line " + std::to_string(entry.line) + ": " +
+                      entry.writtenName + " is one of Vandrel's own files");
     }
   }
 }
@@ -42,18 +50,15 @@ void refuseBulletinsOverOwnFiles(Run& run) {
 void requireHistoryFolder(Run& run) {
   const std::string& folder = run.config.historyDir;
   if (folder.empty()) return;
-  Console& console = run.platform.console;
   std::string shown = toCp437(folder);
   std::string named = "HISTORYDIR= " + run.platform.fileSystem.fullName(folder) + ": ";
   switch (run.platform.fileSystem.folderOf(boardFilesIn(folder).history(HistoryPair::Plain))) {
     case FolderState::Missing:
-      showScreenText(console, screenText(Shown::NoHistoryFolder),
-                     fitInFrame(shown, textEnd(screenText(Shown::NoHistoryFolder))));
-      fail(FailureNumber::PathNotFound, named + "no such folder (or it cannot be reached)");
+      failShowing(run, Shown::NoHistoryFolder, shown, FailureNumber::PathNotFound,
+                  named + "no such folder (or it cannot be reached)");
     case FolderState::ReadOnly:
-      showScreenText(console, screenText(Shown::HistoryFolderReadOnly),
-                     fitInFrame(shown, textEnd(screenText(Shown::HistoryFolderReadOnly))));
-      fail(FailureNumber::PathFileAccess, named + "the run's user may not make files there");
+      failShowing(run, Shown::HistoryFolderReadOnly, shown, FailureNumber::PathFileAccess,
+                  named + "the run's user may not make files there");
     case FolderState::Writable:
       break;
   }
@@ -71,6 +76,8 @@ Next stopOnConfiguration(Run& run, const ScreenText& text, const std::string& sh
 Next configurationPhase(Run& run) {
   if (run.configFailure) std::rethrow_exception(run.configFailure);
   const ConfigurationRead& read = run.configRead;
+  // Read on to its end for a check: where a run would fail, it fails.
+  if (read.failure) throw *read.failure;
   std::string at = run.configFile + " line " + std::to_string(read.stopLineNumber);
   switch (read.end) {
     case ConfigurationEnd::Complete:
@@ -98,9 +105,11 @@ Next configurationPhase(Run& run) {
 
 Next readCallerPhase(Run& run) {
   showScreenText(run.platform.console, screenText(Shown::ConfigRead));
-  showScreenText(run.platform.console, screenText(Shown::ReadingCaller));
-  run.folderLock = run.platform.fileSystem.lockFile(run.board.lock, run.lockWait);
+  showScreenText(run.platform.console,
+                 screenText(run.options.rebuild ? Shown::Rebuilding : Shown::ReadingCaller));
+  run.folderLock = run.platform.fileSystem.lockFile(run.board.lock, run.options.lockWait);
   finishEarlierCommit(run);
+  if (run.options.rebuild) return Next::GoOn;  // no caller: the histories as they stand
   run.caller = readCallerLines(*run.dropFileReader, *run.dropFile, run.config);
   run.callerRead = true;
   closeReadFiles(run);
@@ -118,7 +127,7 @@ Next openAndReadConfiguration(Run& run, std::string_view commandTail) {
   run.configFile = configFileOf(run.platform.fileSystem, commandTail);
   TextReader file(run.platform.fileSystem.openSysopFile(run.configFile));
   try {
-    run.configRead = readConfiguration(file, run.config, ReadMode::Run, run.configFile);
+    run.configRead = readConfiguration(file, run.config, run.options.reading, run.configFile);
   } catch (...) {
     run.configFailure = std::current_exception();
   }
@@ -126,14 +135,18 @@ Next openAndReadConfiguration(Run& run, std::string_view commandTail) {
 }
 
 // The drop file is found and opened before anything is shown: without it the screen stays as it
-// was.
+// was. A rebuild reads none.
 Next openDropFileAndSetUpScreen(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
-  run.dropFile = dropFileOf(fileSystem, run.config);
-  if (!run.dropFile) {
-    fail(FailureNumber::FileNotFound, "no " + dropFileNames() + " in " + fileSystem.fullName(""));
+  if (!run.options.rebuild) {
+    run.dropFile = run.options.dropFile.empty()
+                       ? dropFileOf(fileSystem, run.config)
+                       : DropFile{run.options.dropFile, formatOf(run.options.dropFile)};
+    if (!run.dropFile) {
+      fail(FailureNumber::FileNotFound, "no " + dropFileNames() + " in " + fileSystem.fullName(""));
+    }
+    run.dropFileReader.emplace(openDropFile(fileSystem, *run.dropFile));
   }
-  run.dropFileReader.emplace(openDropFile(fileSystem, *run.dropFile));
   setUpScreen(run.platform.console);
   return Next::GoOn;
 }
@@ -184,10 +197,7 @@ std::string configFileOf(FileSystem& fileSystem, std::string_view commandTail) {
   return configFileNameFrom(commandTail);
 }
 
-RunReport runProgram(const Platform& platform, std::string_view commandTail,
-                     std::chrono::milliseconds lockWait) {
-  Run run(platform);
-  run.lockWait = lockWait;
+RunReport runProgram(Run& run, std::string_view commandTail) {
   runSequence(run, commandTail);
   try {
     endRun(run);
@@ -196,6 +206,20 @@ RunReport runProgram(const Platform& platform, std::string_view commandTail,
   }
   logOutcome(run);
   return RunReport{run.trapped, run.fatal};
+}
+
+RunReport runProgram(const Platform& platform, std::string_view commandTail,
+                     const RunOptions& options) {
+  Run run(platform);
+  run.options = options;
+  return runProgram(run, commandTail);
+}
+
+RunReport runProgram(const Platform& platform, std::string_view commandTail,
+                     std::chrono::milliseconds lockWait) {
+  RunOptions options;
+  options.lockWait = lockWait;
+  return runProgram(platform, commandTail, options);
 }
 
 }  // namespace vandrel

@@ -25,9 +25,14 @@ struct RunReport {
   bool fatal = false;                   // the trap itself failed
 };
 
-// The whole run, from the command tail to its exit; it always returns. A second run in the same
-// folder waits up to lockWait for the first to end.
+// The whole run, from the command tail to its exit, made as the options say; it always returns.
+RunReport runProgram(const Platform& platform, std::string_view commandTail,
+                     const RunOptions& options);
+// The same, as the board starts it after a call: a second run in the same folder waits up to
+// lockWait for the first to end.
 RunReport runProgram(const Platform& platform, std::string_view commandTail,
                      std::chrono::milliseconds lockWait = std::chrono::seconds(30));
+// The same on a run made already, whose state tells afterwards what it did (a check reads it).
+RunReport runProgram(Run& run, std::string_view commandTail);
 
 }  // namespace vandrel
