@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vandrel;
   static auto config = [] {
     auto made = std::make_unique<Configuration>();
-    parseExcludeLine("EXCLUDE=SYSOP, GUEST", *made);
-    parseBypassLine("BYPASS=10,&H20,1E2", *made);
-    parseOutputFileLine("OUTFILE=B.TXT /@CODE /NODE /@CLS /@PAUSE", *made);
+    parseExclude("SYSOP, GUEST", *made);
+    parseBypass("10,&H20,1E2", *made);
+    parseOutputFile("B.TXT /@CODE /NODE /@CLS /@PAUSE", *made);
     return made;
   }();
   if (size == 0) return 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -198,6 +200,53 @@ TEST(Docs, ArchitectureNamesFilesThatAreThereAndWhatTheyHold) {
     }
   }
   EXPECT_GT(names, 15);
+}
+
+// How many catch clauses the source holds.
+int catchesIn(const std::string& source) {
+  static const std::regex clause("\\bcatch \\(");
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(source.begin(), source.end(), clause), {}));
+}
+
+TEST(Docs, ArchitectureListsEveryCatchOfTheProgram) {
+  namespace fs = std::filesystem;
+  std::string architecture = testing::readFile(kSource + "/ARCHITECTURE.md");
+  // "| `run/exits.cpp` | 2 | ...": the table's rows, each a file and its clauses.
+  static const std::regex row("\n\\| `([a-z_/]+\\.[ch]pp)` \\| ([0-9]+) \\|");
+  std::map<std::string, int> listed;
+  for (std::sregex_iterator at(architecture.begin(), architecture.end(), row), end; at != end;
+       ++at) {
+    listed[(*at)[1].str()] += std::stoi((*at)[2].str());
+  }
+  EXPECT_GT(listed.size(), 8u);
+  for (const auto& entry : fs::recursive_directory_iterator(kSource + "/src")) {
+    std::string path = fs::relative(entry.path(), kSource + "/src").string();
+    std::string extension = entry.path().extension().string();
+    if (extension != ".cpp" && extension != ".hpp") continue;
+    if (path.find("_test.") != std::string::npos) continue;
+    int found = catchesIn(testing::readFile(entry.path().string()));
+    EXPECT_EQ(found, listed.count(path) ? listed[path] : 0)
+        << path << ": the catches in the code and in ARCHITECTURE.md's table";
+  }
+}
+
+TEST(Docs, ArchitectureNamesEveryFileOfTheProgram) {
+  namespace fs = std::filesystem;
+  std::string architecture = testing::readFile(kSource + "/ARCHITECTURE.md");
+  for (const auto& entry : fs::recursive_directory_iterator(kSource + "/src")) {
+    std::string path = fs::relative(entry.path(), kSource + "/src").string();
+    std::string extension = entry.path().extension().string();
+    if ((extension != ".cpp" && extension != ".hpp") || path.find("_test.") != std::string::npos) {
+      continue;
+    }
+    // A module is named by its header or its source.
+    std::string module = path.substr(0, path.size() - extension.size());
+    EXPECT_TRUE(testing::contains(architecture, "`" + module + ".cpp`") ||
+                testing::contains(architecture, "`" + module + ".hpp`") ||
+                testing::contains(architecture, "`src/" + path + "`"))
+        << path << " is not on the map";
+  }
 }
 
 }  // namespace

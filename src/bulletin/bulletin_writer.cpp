@@ -6,6 +6,7 @@
 #include "bulletin/rip_scene.hpp"
 #include "bulletin/template_writer.hpp"
 #include "bulletin/web_page.hpp"
+#include "text/tables.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -43,7 +44,9 @@ const Output& outputOf(Language language) {
   return kOutputs[static_cast<std::size_t>(language)];
 }
 
-void writeLine(TextWriter& out, const LaidLine& line, const TextLanguage& language) {
+}  // namespace
+
+void writeLaidLine(TextWriter& out, const LaidLine& line, const TextLanguage& language) {
   switch (line.part) {
     case Part::ClearScreen:
       out.writeTextLine(language.clearScreen);
@@ -70,8 +73,6 @@ void writeLine(TextWriter& out, const LaidLine& line, const TextLanguage& langua
   if (line.closing != kColourInForce) text += language.colour(line.closing);
   out.writeTextLine(text);
 }
-
-}  // namespace
 
 const TextLanguage* textLanguageOf(const OutputFileEntry& entry) {
   return entry.language ? textLanguageOf(*entry.language) : &kPlainText;
@@ -109,33 +110,23 @@ void writeBulletin(TextWriter& out, const BulletinInput& input) {
   outputOf(*input.entry.language).write(out, input);
 }
 
+// The callers' lines go by the fastest way each language allows, and every way keeps the same
+// rules: each line of the working copy once, in its order, ending with CR LF; text from outside
+// carried as the language carries it (plain and @-coded bulletins keep every byte, as DOS boards
+// expect); and, behind a RIP scene, no line that begins a RIPscrip command. The ways differ only in
+// how much they copy at once: a plain bulletin copies the working copy as it stands, a buffer at
+// a time (this run wrote it: whole CR LF lines with no NUL, CR, LF or Ctrl-Z of their own); a
+// plain one behind a RIP scene and an @-coded one copy whole runs of lines; the others carry each
+// line on its own.
 void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLanguage& language) {
   Layout layout = layOutBulletin(input.entry, language.shown(input.bbsName));
-  for (const LaidLine& line : layout.before) writeLine(out, line, language);
+  for (const LaidLine& line : layout.before) writeLaidLine(out, line, language);
   CallerLines& callers = input.callers;
   if (language.plain && input.ripScene) {
-    // Each line as it is, but one a RIP terminal would take for a command of its own.
     forEachCallerInRuns(
-        callers,
-        [&](std::string_view caller) {
-          if (beginsRipCommand(caller)) out.writeBytes(" ");
-          out.writeTextLine(caller);
-        },
-        [&](std::string_view lines) {
-          // A run of whole lines begins a line; a "!" begins one where a line end is before it.
-          std::size_t from = 0;
-          for (std::size_t mark = lines.find('!'); mark != std::string_view::npos;
-               mark = lines.find('!', mark + 1)) {
-            if (mark > 0 && lines[mark - 1] != '\n') continue;
-            out.writeBytes(lines.substr(from, mark - from));
-            out.writeBytes(" ");
-            from = mark;
-          }
-          out.writeBytes(lines.substr(from));
-        });
+        callers, [&](std::string_view caller) { writeGuardedLine(out, caller); },
+        [&](std::string_view lines) { writeGuardedLines(out, lines); });
   } else if (language.plain) {
-    // This run wrote the working copy: each of its lines ends with CR LF and none holds a NUL, a
-    // CR, an LF or a Ctrl-Z, so its lines are copied as they stand, a buffer at a time.
     if (!callers.first.empty()) out.writeTextLine(callers.first);
     if (!callers.second.empty()) out.writeTextLine(callers.second);
     out.copyRestOf(callers.rest);
@@ -157,7 +148,7 @@ void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLa
       out.writeTextLine(line);
     });
   }
-  for (const LaidLine& line : layout.after) writeLine(out, line, language);
+  for (const LaidLine& line : layout.after) writeLaidLine(out, line, language);
   out.writeBytes(language.endOfFile);
 }
 

@@ -41,6 +41,10 @@ bool getsRipScene(const OutputFileEntry& entry);
 // file.
 std::string sceneNameFor(const OutputFileEntry& entry, std::string_view bbsName);
 
+// Writes one line of a layout in a text language: its colours, its text from outside carried as
+// the language carries it, the language's own clear-screen and pause codes.
+void writeLaidLine(TextWriter& out, const LaidLine& line, const TextLanguage& language);
+
 // Writes the bulletin's layout in a text language, the callers' lines carried by it.
 void writeTextBulletin(TextWriter& out, const BulletinInput& input, const TextLanguage& language);
 

@@ -47,8 +47,8 @@ std::string noColour(int) {
 }
 
 std::string atColour(int attribute) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  return std::string("@") + kHex[(attribute >> 4) & 0x0F] + kHex[foregroundOf(attribute)] + "@";
+  return std::string("@") + kHexDigits[(attribute >> 4) & 0x0F] +
+         kHexDigits[foregroundOf(attribute)] + "@";
 }
 
 std::string ansiColour(int attribute) {

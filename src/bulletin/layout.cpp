@@ -47,12 +47,22 @@ int boxIndent(std::size_t bbsNameLength) {
   return static_cast<int>(half);
 }
 
+Layout frameOf(const OutputFileEntry& entry) {
+  Layout frame;
+  if (entry.clsFlag) frame.before.push_back({Part::ClearScreen, 0, {}, kColourInForce});
+  frame.callerAttribute = kCallerColour;
+  if (entry.pauseFlag) {
+    frame.after.push_back({Part::Blank, 0, {}, kColourInForce});
+    frame.after.push_back({Part::Pause, 0, {}, kColourInForce});
+  }
+  return frame;
+}
+
 Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName) {
   bool node = entry.nodeFlag;
   auto indent = static_cast<std::size_t>(boxIndent(bbsName.size()));
   std::string rule = repeatCharacter(static_cast<long long>(bbsName.size()) + 18, '\xC4');
-  Layout layout;
-  if (entry.clsFlag) layout.before.push_back({Part::ClearScreen, 0, {}, kColourInForce});
+  Layout layout = frameOf(entry);
   layout.before.push_back({Part::Blank, 0, {}, kColourInForce});
   layout.before.push_back(
       {Part::BoxTop, indent, {{kBoxColour, "\xDA" + rule + "\xBF"}}, kAfterBox});
@@ -71,11 +81,6 @@ Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName) {
                            {{kHeaderColour, std::string(node ? kNodeHeader : kHeader)}},
                            kColourInForce});
   layout.before.push_back({Part::Rule, 0, {{kRuleColour, columnRule(node)}}, kColourInForce});
-  layout.callerAttribute = kCallerColour;
-  if (entry.pauseFlag) {
-    layout.after.push_back({Part::Blank, 0, {}, kColourInForce});
-    layout.after.push_back({Part::Pause, 0, {}, kColourInForce});
-  }
   return layout;
 }
 

@@ -53,6 +53,10 @@ struct Layout {
   std::vector<LaidLine> after;   // the optional blank and pause lines
 };
 
+// The frame every text bulletin has, its own layout's or a template's: the clear-screen line
+// (/@CLS) above, and a blank line and the pause line (/@PAUSE) below.
+Layout frameOf(const OutputFileEntry& entry);
+
 // The layout of an entry's bulletin: the clear-screen line (/@CLS), a blank line, the title box
 // naming the BBS, two blank lines, the column header and its rule (with the node column for
 // /NODE), the callers, and a blank line and the pause line (/@PAUSE). bbsName is the name as a

@@ -75,6 +75,24 @@ bool beginsRipCommand(std::string_view line) {
   return !line.empty() && line[0] == '!';
 }
 
+void writeGuardedLine(TextWriter& out, std::string_view line) {
+  if (beginsRipCommand(line)) out.writeBytes(" ");
+  out.writeTextLine(line);
+}
+
+void writeGuardedLines(TextWriter& out, std::string_view lines) {
+  // A run of whole lines begins a line; a "!" begins one where a line end is before it.
+  std::size_t from = 0;
+  for (std::size_t mark = lines.find('!'); mark != std::string_view::npos;
+       mark = lines.find('!', mark + 1)) {
+    if (mark > 0 && lines[mark - 1] != '\n') continue;
+    out.writeBytes(lines.substr(from, mark - from));
+    out.writeBytes(" ");
+    from = mark;
+  }
+  out.writeBytes(lines.substr(from));
+}
+
 RipScene ripSceneFor(FileSystem& fileSystem, std::string_view bbsName) {
   if (std::optional<RipScene> own = ownScene(fileSystem)) return std::move(*own);
   // A scene file too short to be a scene is given up, as the default scene always replaced it;

@@ -25,6 +25,12 @@ std::string ripText(std::string_view text);
 // begins with "!" does; such a line from outside gets a blank in front.
 bool beginsRipCommand(std::string_view line);
 
+// Writes a caller's line of a plain bulletin behind a RIP scene, with CR LF: a blank in front
+// where it would begin a RIPscrip command.
+void writeGuardedLine(TextWriter& out, std::string_view line);
+// The same for a run of whole lines, each with its CR LF.
+void writeGuardedLines(TextWriter& out, std::string_view lines);
+
 // The scene in front of a RIP bulletin: the sysop's own "MORVETH.RIP" (two bytes or more), or,
 // without one, the default scene.
 struct RipScene {

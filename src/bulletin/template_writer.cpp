@@ -261,26 +261,25 @@ void forEachLine(Filler& filler, const std::vector<TemplateLine>& lines, Each&& 
 
 void writeTextFromTemplate(TextWriter& out, const BulletinInput& input,
                            const TextLanguage& language, const Template& drawn) {
-  const OutputFileEntry& entry = input.entry;
   Filler filler(input, &language);
   auto write = [&](const std::string& text) { out.writeTextLine(text); };
-  if (entry.clsFlag) out.writeTextLine(language.clearScreen);
+  // The frame of every text bulletin around the template's lines.
+  Layout frame = frameOf(input.entry);
+  for (const LaidLine& line : frame.before) writeLaidLine(out, line, language);
   forEachLine(filler, drawn.top, write);
+  bool guarded = language.plain && input.ripScene;
   forEachCallerLine(input, drawn,
                     [&](const TemplateLine& line, const HistoryFieldViews& caller,
                         std::size_t number, std::vector<Followed>& followed) {
                       const std::string& text = filler.fill(line, &caller, number, followed);
-                      // No caller's line of a plain RIP bulletin begins a RIPscrip command.
-                      if (language.plain && input.ripScene && beginsRipCommand(text)) {
-                        out.writeBytes(" ");
+                      if (guarded) {
+                        writeGuardedLine(out, text);
+                      } else {
+                        write(text);
                       }
-                      write(text);
                     });
   forEachLine(filler, drawn.bottom, write);
-  if (entry.pauseFlag) {
-    out.writeTextLine("");
-    if (!language.pause.empty()) out.writeTextLine(language.pause);
-  }
+  for (const LaidLine& line : frame.after) writeLaidLine(out, line, language);
   out.writeBytes(language.endOfFile);
 }
 

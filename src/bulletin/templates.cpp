@@ -8,6 +8,7 @@
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/languages.hpp"
 #include "failure/failure.hpp"
+#include "text/tables.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -130,7 +131,7 @@ std::string fieldWords() {
 }
 
 Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings) {
-  Template layout;
+  Template drawn;
   enum class Section { Top, Callers, Bottom } part = Section::Top;
   int number = 0;
   while (!file.atEndOfFile()) {
@@ -158,16 +159,16 @@ Template readTemplate(TextReader& file, std::vector<TemplateFinding>* findings) 
     }
     TemplateLine line = piecesOf(text, number, findings);
     if (part == Section::Top && line.holdsCallerField) part = Section::Callers;
-    if (part == Section::Callers && (!line.holdsCallerField || layout.callers.size() == 2)) {
+    if (part == Section::Callers && (!line.holdsCallerField || drawn.callers.size() == 2)) {
       part = Section::Bottom;
     }
-    (part == Section::Top       ? layout.top
-     : part == Section::Callers ? layout.callers
-                                : layout.bottom)
+    (part == Section::Top       ? drawn.top
+     : part == Section::Callers ? drawn.callers
+                                : drawn.bottom)
         .push_back(std::move(line));
     if (last) break;
   }
-  return layout;
+  return drawn;
 }
 
 Template readTemplateFile(FileSystem& fileSystem, const std::string& name,
@@ -184,13 +185,13 @@ void requireCallersLine(const Template& drawn, std::string_view name) {
                                        "nobody");
 }
 
-std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputFileEntry& entry) {
+std::vector<TemplateFinding> checkTemplate(const Template& drawn, const OutputFileEntry& entry) {
   std::vector<TemplateFinding> found;
-  if (layout.callers.empty()) {
+  if (drawn.callers.empty()) {
     found.push_back(
         {0, std::string(kNoCallersLine) + ": a run fails with this bulletin, error 62"});
   }
-  for (const TemplateLine& line : layout.bottom) {
+  for (const TemplateLine& line : drawn.bottom) {
     if (line.holdsCallerField) {
       found.push_back({line.number,
                        "a caller's field after the callers' lines (one, or two "
@@ -198,7 +199,7 @@ std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputF
     }
   }
   auto everyLine = [&](auto&& each) {
-    for (const auto* part : {&layout.top, &layout.callers, &layout.bottom}) {
+    for (const auto* part : {&drawn.top, &drawn.callers, &drawn.bottom}) {
       for (const TemplateLine& line : *part) each(line);
     }
   };
@@ -214,7 +215,7 @@ std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputF
   }
   if (entry.language == Language::Html) return found;
   const TextLanguage& language = *textLanguageOf(entry);
-  for (const TemplateLine& line : layout.callers) {
+  for (const TemplateLine& line : drawn.callers) {
     std::size_t width = visibleWidth(line, language);
     if (width > kScreenColumns) {
       found.push_back({line.number, "a caller's line of at least " + std::to_string(width) +
@@ -222,7 +223,7 @@ std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputF
     }
   }
   // A code the template's own bytes leave open just before a field.
-  for (const auto* part : {&layout.top, &layout.callers, &layout.bottom}) {
+  for (const auto* part : {&drawn.top, &drawn.callers, &drawn.bottom}) {
     for (const TemplateLine& line : *part) {
       for (std::size_t i = 0; i + 1 < line.pieces.size(); ++i) {
         const TemplatePiece& before = line.pieces[i];

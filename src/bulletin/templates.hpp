@@ -109,6 +109,6 @@ void requireCallersLine(const Template& drawn, std::string_view name);
 // What is wrong with a template for the entry's bulletin: no caller's line, a caller's field
 // where no caller's line is, {{NODE}} without /NODE, a caller's line wider than 80 columns, the
 // codes of another language.
-std::vector<TemplateFinding> checkTemplate(const Template& layout, const OutputFileEntry& entry);
+std::vector<TemplateFinding> checkTemplate(const Template& drawn, const OutputFileEntry& entry);
 
 }  // namespace vandrel

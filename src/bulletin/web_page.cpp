@@ -1,6 +1,7 @@
 #include "bulletin/web_page.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -12,9 +13,12 @@ namespace vandrel {
 
 namespace {
 
+// A colour's class, its attribute in small hexadecimal digits: a0b for light cyan on black.
 std::string className(int attribute) {
-  constexpr char kHex[] = "0123456789abcdef";
-  return std::string("a") + kHex[(attribute >> 4) & 0x0F] + kHex[foregroundOf(attribute)];
+  std::string name =
+      std::string("a") + kHexDigits[(attribute >> 4) & 0x0F] + kHexDigits[foregroundOf(attribute)];
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
 std::string styleOf(int attribute) {

@@ -14,8 +14,6 @@ namespace vandrel {
 
 namespace {
 
-constexpr std::size_t kBbsNameLength = 50;
-constexpr std::size_t kNumKeepLength = 10;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The value in single precision, as DOS read it; one beyond its range stays infinite.
@@ -86,43 +84,44 @@ struct Reading {
   bool stopped() const { return read.end != ConfigurationEnd::Complete || read.failure; }
 };
 
-// Takes one line into the configuration; false when a run cannot take it.
+// Takes one line into the configuration; false when a run cannot take it. The value is cut from
+// the line once, after its key, and handed to what reads it.
 bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, int number) {
   Configuration& config = reading.config;
   NoteSink notes = reading.notes(number);
+  const std::string value = line.substr(key.prefix.size());
   switch (key.key) {
     case ConfigKey::BbsName:
       // Cut to its 50 characters once it is known whether they are UTF-8.
-      config.bbsName = line.substr(key.prefix.size());
+      config.bbsName = value;
       reading.bbsNameLine = number;
       break;
     case ConfigKey::NumKeep: {
       // Its first 10 characters count.
-      std::string_view written = std::string_view(line).substr(key.prefix.size());
-      std::string value(written.substr(0, kNumKeepLength));
-      if (written.size() > kNumKeepLength) notes.add(NoteKind::NumKeepCut, std::string(written));
-      if (!isReadableNumKeep(value)) {
-        notes.add(NoteKind::NumKeepNoNumber, std::string(written));
+      std::string counted = value.substr(0, kNumKeepLength);
+      if (value.size() > kNumKeepLength) notes.add(NoteKind::NumKeepCut, value);
+      if (!isReadableNumKeep(counted)) {
+        notes.add(NoteKind::NumKeepNoNumber, value);
         return false;
       }
-      config.numKeep = entriesKept(singlePrecision(parseNumber(value)));
+      config.numKeep = entriesKept(singlePrecision(parseNumber(counted)));
       break;
     }
     case ConfigKey::Exclude:
-      parseExcludeLine(line, config, notes);
+      parseExclude(value, config, notes);
       break;
     case ConfigKey::Bypass:
-      parseBypassLine(line, config, notes);
+      parseBypass(value, config, notes);
       break;
     case ConfigKey::OutFile: {
       std::size_t before = config.outputFiles.size();
-      parseOutputFileLine(line, config, notes);
+      parseOutputFile(value, config, notes);
       if (config.outputFiles.size() > before) config.outputFiles.back().line = number;
       break;
     }
     case ConfigKey::DropFile: {
       // A name as written; its format is known from it.
-      std::string name = trimSpaces(line.substr(key.prefix.size()));
+      std::string name = trimSpaces(value);
       if (!name.empty() && formatOf(name) == nullptr) {
         notes.add(NoteKind::UnknownDropFile, name);
         return false;
@@ -131,44 +130,46 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       break;
     }
     case ConfigKey::CallerName: {
-      std::string value = upperAscii(trimSpaces(line.substr(key.prefix.size())));
-      if (value != "REAL" && value != "HANDLE") {
-        notes.add(NoteKind::UnknownCallerName, line.substr(key.prefix.size()));
+      std::string upper = upperAscii(trimSpaces(value));
+      if (upper != "REAL" && upper != "HANDLE") {
+        notes.add(NoteKind::UnknownCallerName, value);
         return false;
       }
-      config.callerName = value == "HANDLE" ? CallerName::Handle : CallerName::Real;
+      config.callerName = upper == "HANDLE" ? CallerName::Handle : CallerName::Real;
       break;
     }
     case ConfigKey::Node:
-      config.node = trimSpaces(line.substr(key.prefix.size()));
+      config.node = trimSpaces(value);
       break;
     case ConfigKey::SystemLog: {
-      std::string value = upperAscii(trimSpaces(line.substr(key.prefix.size())));
-      if (value != "YES" && value != "NO") {
-        notes.add(NoteKind::UnknownSystemLog, line.substr(key.prefix.size()));
+      std::string upper = upperAscii(trimSpaces(value));
+      if (upper != "YES" && upper != "NO") {
+        notes.add(NoteKind::UnknownSystemLog, value);
         return false;
       }
-      config.systemLog = value == "YES";
+      config.systemLog = upper == "YES";
       break;
     }
     case ConfigKey::Template: {
       // The bulletin's name up to the first blank, as OUTFILE= writes it, then the template's.
-      std::string value = trimSpaces(line.substr(key.prefix.size()));
-      std::size_t blank = value.find_first_of(" \t");
+      std::string named = trimSpaces(value);
+      std::size_t blank = named.find_first_of(" \t");
       bool tab = false;
       std::string file =
-          blank == std::string::npos ? "" : trimBlanks(std::string_view(value).substr(blank), tab);
+          blank == std::string::npos ? "" : trimBlanks(std::string_view(named).substr(blank), tab);
       if (file.empty()) {
-        notes.add(NoteKind::TemplateNamesNoFile, value);
+        notes.add(NoteKind::TemplateNamesNoFile, named);
         break;
       }
       config.templates.push_back(
-          Configuration::TemplateLine{upperAscii(value.substr(0, blank)), file, number});
+          Configuration::TemplateChoice{upperAscii(named.substr(0, blank)), file, number});
       break;
     }
+    case ConfigKey::Count:
+      break;
     case ConfigKey::HistoryDir:
       // A folder name as written, case and all; empty keeps the run's own folder.
-      config.historyDir = trimSpaces(line.substr(key.prefix.size()));
+      config.historyDir = trimSpaces(value);
       reading.read.historyDirLine = number;
       if (isRelativeFolder(config.historyDir)) {
         notes.add(NoteKind::RelativeHistoryDir, config.historyDir);
@@ -202,12 +203,11 @@ bool applyLine(const std::string& line, bool cut, Reading& reading, int number) 
   return false;
 }
 
-// Once every line is read: the texts of a UTF-8 file into code page 437, the BBS name cut to its
-// 50 characters, and names as the file system takes them.
-// Each TEMPLATE= goes to every bulletin of its name, the later line winning.
+// Each TEMPLATE= goes to every bulletin of its name, the later line winning; one for a feed, which
+// takes none, or for no bulletin at all is noted.
 void giveTemplates(Reading& reading) {
   Configuration& config = reading.config;
-  for (const Configuration::TemplateLine& named : config.templates) {
+  for (const Configuration::TemplateChoice& named : config.templates) {
     bool found = false;
     for (OutputFileEntry& entry : config.outputFiles) {
       if (entry.fileName != named.bulletin) continue;
@@ -223,6 +223,9 @@ void giveTemplates(Reading& reading) {
   }
 }
 
+// Once every line is read: the templates given out, the texts of a UTF-8 file into code page 437,
+// the BBS name cut to its first kBbsNameLength characters, and names as the file system takes
+// them.
 void finish(Reading& reading) {
   Configuration& config = reading.config;
   giveTemplates(reading);

@@ -8,11 +8,17 @@
 #include "config/switches.hpp"
 #include "failure/failure.hpp"
 #include "files/text_file.hpp"
+#include "text/tables.hpp"
 
 namespace vandrel {
 
 // A table of the configuration (EXCLUDE=, BYPASS=, the OUTFILE= lines) holds at most 99 entries.
 inline constexpr std::size_t kTableLimit = 99;
+// The bulletins show the BBS name's first 50 characters, and NUMKEEP= counts its first 10.
+inline constexpr std::size_t kBbsNameLength = 50;
+inline constexpr std::size_t kNumKeepLength = 10;
+// An OUTFILE= name with no blank after it is cut at 80 characters.
+inline constexpr std::size_t kOutFileNameLimit = 80;
 
 // A configuration line is kept to its first 32 KiB as it is read, so that no configuration takes
 // more memory than that a line; BBSNAME= and NUMKEEP= read no further than their start anyway, and
@@ -31,6 +37,7 @@ enum class ConfigKey {
   Node,
   SystemLog,
   Template,
+  Count,
 };
 
 struct KeyPrefix {
@@ -55,12 +62,12 @@ inline constexpr KeyPrefix kKeys[] = {
     {.prefix = "TEMPLATE=", .key = ConfigKey::Template, .readsTheWholeLine = true},
 };
 
+static_assert(std::size(kKeys) == static_cast<std::size_t>(ConfigKey::Count), "a row each key");
+static_assert(inKeyOrder(kKeys, &KeyPrefix::key), "the rows in the keys' order");
+
 // The prefix of a key: "EXCLUDE=" for ConfigKey::Exclude.
 constexpr std::string_view prefixOf(ConfigKey key) {
-  for (const KeyPrefix& row : kKeys) {
-    if (row.key == key) return row.prefix;
-  }
-  return {};
+  return kKeys[static_cast<std::size_t>(key)].prefix;
 }
 
 // One bulletin to write, with the switches found after its name. Names are as the file system
@@ -110,12 +117,12 @@ struct Configuration {
   // Whether a run writes its line to the system's own log (SYSLOG=NO turns it off).
   bool systemLog = true;
   // The TEMPLATE= lines as read, before each is given to the bulletins it names.
-  struct TemplateLine {
+  struct TemplateChoice {
     std::string bulletin;  // in capitals, as OUTFILE= names it up to its first blank
     std::string file;      // as written
     int line;
   };
-  std::vector<TemplateLine> templates = {};
+  std::vector<TemplateChoice> templates = {};
 };
 
 // What the reader noticed in a line, for the configuration check to tell. Where a note is about a
@@ -128,7 +135,7 @@ enum class NoteKind {
   UnknownLine,            // a line with no known key: the line; a run stops there
   NumKeepNoNumber,        // a NUMKEEP= value that reads as no number: the value; a run stops there
   LongLine,               // a line over kLineLimit that needs the whole of it; a run stops there
-  TooManyEntries,         // a 100th entry of a table: a run fails with 9
+  TooManyEntries,         // a 100th entry of a table: a run fails with IndexOutOfRange (9)
   UnknownDropFile,        // a DROPFILE= whose name no drop-file format has: the name; a run stops
   UnknownCallerName,      // a CALLERNAME= neither REAL nor HANDLE: the value; a run stops there
   UnknownSystemLog,       // a SYSLOG= neither YES nor NO: the value; a run stops there
@@ -189,9 +196,9 @@ struct ConfigurationRead {
 // config: a byte-order mark at its start is skipped, spaces and tabs at both ends of a line do not
 // count, and a file that is valid UTF-8 beyond ASCII has its texts (BBSNAME=, EXCLUDE=, BYPASS=)
 // turned into code page 437, while names (OUTFILE=, HISTORYDIR=) reach the file system as written.
-// A 100th table entry fails with 9 in a run, naming the file by name; the check notes it, keeps
-// the failure as the read's and reads on. The notes of the lines read are kept either way.
-// REQUIRES: config is freshly made.
+// A 100th table entry fails with IndexOutOfRange (9) in a run, naming the file by name; the check
+// notes it, keeps the failure as the read's and reads on. The notes of the lines read are kept
+// either way. REQUIRES: config is freshly made.
 ConfigurationRead readConfiguration(TextReader& file, Configuration& config,
                                     ReadMode mode = ReadMode::Run, std::string_view name = {});
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/file_system.hpp"
+#include "text/tables.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {

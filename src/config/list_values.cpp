@@ -9,13 +9,7 @@ namespace vandrel {
 
 namespace {
 
-constexpr std::string_view kExcludeKey = prefixOf(ConfigKey::Exclude);
-constexpr std::string_view kBypassKey = prefixOf(ConfigKey::Bypass);
-constexpr std::string_view kOutFileKey = prefixOf(ConfigKey::OutFile);
-// A bulletin's name with no blank after it is cut there.
-constexpr std::size_t kNameLimit = 80;
-
-// Makes room for one more entry of a table; a 100th fails with 9.
+// Makes room for one more entry of a table; a 100th fails with IndexOutOfRange (9).
 void roomForOneMore(std::size_t entries, const NoteSink& notes) {
   if (entries >= kTableLimit) {
     notes.fail(FailureNumber::IndexOutOfRange, "a 100th entry, where 99 is the most");
@@ -29,8 +23,7 @@ bool isNone(std::string_view value) {
 
 }  // namespace
 
-void parseExcludeLine(std::string_view line, Configuration& config, const NoteSink& notes) {
-  std::string_view value = line.substr(kExcludeKey.size());
+void parseExclude(std::string_view value, Configuration& config, const NoteSink& notes) {
   if (isNone(upperAscii(value))) {
     config.excludeNames.clear();
     return;
@@ -46,8 +39,7 @@ void parseExcludeLine(std::string_view line, Configuration& config, const NoteSi
   config.excludeNames = std::move(names);
 }
 
-void parseBypassLine(std::string_view line, Configuration& config, const NoteSink& notes) {
-  std::string_view value = line.substr(kBypassKey.size());
+void parseBypass(std::string_view value, Configuration& config, const NoteSink& notes) {
   // Only capitals say none here: the levels are compared as numbers, never upper-cased.
   config.bypassLevels = isNone(value) ? std::vector<std::string>{} : splitList(value, notes);
 }
@@ -94,10 +86,10 @@ void noteUnknownSwitches(std::string_view rest, const NoteSink& notes) {
 
 }  // namespace
 
-void parseOutputFileLine(std::string_view line, Configuration& config, const NoteSink& notes) {
+void parseOutputFile(std::string_view written, Configuration& config, const NoteSink& notes) {
   // The value in capitals and as written, of one length.
-  std::string upper = upperAscii(line.substr(kOutFileKey.size()));
-  std::string_view value = upper, written = line.substr(kOutFileKey.size());
+  std::string upper = upperAscii(written);
+  std::string_view value = upper;
   if (value.empty()) return;
   roomForOneMore(config.outputFiles.size(), notes);
   OutputFileEntry entry;
@@ -105,10 +97,11 @@ void parseOutputFileLine(std::string_view line, Configuration& config, const Not
   // with no blank is a name cut at 80 characters, and its switches are found anywhere in it.
   std::size_t blank = value.find_first_of(" \t");
   bool hasBlank = blank != std::string_view::npos;
-  std::size_t nameLength = hasBlank ? blank : kNameLimit;
+  std::size_t nameLength = hasBlank ? blank : kOutFileNameLimit;
   entry.fileName = std::string(value.substr(0, nameLength));
   entry.writtenName = std::string(written.substr(0, nameLength));
-  if (!hasBlank && value.size() > kNameLimit) notes.add(NoteKind::NameCut, entry.writtenName);
+  if (!hasBlank && value.size() > kOutFileNameLimit)
+    notes.add(NoteKind::NameCut, entry.writtenName);
   std::string_view switches = hasBlank ? value.substr(blank + 1) : value;
   if (entry.fileName.empty()) notes.add(NoteKind::EmptyName);
   entry.ripFlag = isRipName(entry.fileName);

@@ -12,6 +12,11 @@ namespace {
 
 using Items = std::vector<std::string>;
 
+// A line's value, after its key, as the reader hands it over.
+std::string valueOf(const std::string& line) {
+  return line.substr(line.find('=') + 1);
+}
+
 Items excluded(const Configuration& config) {
   return config.excludeNames;
 }
@@ -41,7 +46,7 @@ TEST(ParseExcludeLine, SplitsUpperCasedItemsKeepingTheirSpaces) {
   };
   for (const ListCase& c : cases) {
     Configuration config;
-    for (const char* line : c.lines) parseExcludeLine(line, config);
+    for (const char* line : c.lines) parseExclude(valueOf(line), config);
     EXPECT_EQ(excluded(config), c.items) << c.lines.back();
   }
 }
@@ -58,7 +63,7 @@ TEST(ParseBypassLine, KeepsItemsAsWritten) {
   };
   for (const ListCase& c : cases) {
     Configuration config;
-    for (const char* line : c.lines) parseBypassLine(line, config);
+    for (const char* line : c.lines) parseBypass(valueOf(line), config);
     EXPECT_EQ(bypassed(config), c.items) << c.lines.back();
   }
 }
@@ -71,19 +76,19 @@ std::string listOf(int items) {
 
 TEST(Tables, HoldNinetyNineEntriesAndFailWithNineOnTheHundredth) {
   Configuration config;
-  parseExcludeLine(listOf(99), config);
+  parseExclude(valueOf(listOf(99)), config);
   EXPECT_EQ(config.excludeNames.size(), 99u);
-  parseExcludeLine(listOf(99) + ",", config);
+  parseExclude(valueOf(listOf(99) + ","), config);
   EXPECT_EQ(config.excludeNames.size(), 99u) << "a trailing comma adds no entry";
   testing::expectFailure(FailureNumber::IndexOutOfRange,
-                         [&] { parseExcludeLine(listOf(100), config); });
+                         [&] { parseExclude(valueOf(listOf(100)), config); });
 
   Configuration outputs;
-  for (int i = 0; i < 99; ++i) parseOutputFileLine("OUTFILE=B.TXT", outputs);
+  for (int i = 0; i < 99; ++i) parseOutputFile("B.TXT", outputs);
   EXPECT_EQ(outputs.outputFiles.size(), 99u);
-  parseOutputFileLine("OUTFILE=", outputs);
+  parseOutputFile("", outputs);
   testing::expectFailure(FailureNumber::IndexOutOfRange,
-                         [&] { parseOutputFileLine("OUTFILE=B.TXT", outputs); });
+                         [&] { parseOutputFile("B.TXT", outputs); });
   EXPECT_EQ(outputs.outputFiles.size(), 99u);
 }
 
@@ -99,7 +104,7 @@ class ParseOutputFileLine : public ::testing::TestWithParam<OutFileCase> {};
 TEST_P(ParseOutputFileLine, TakesTheNameAndSearchesSwitchesAfterTheFirstSpace) {
   const OutFileCase& c = GetParam();
   Configuration config;
-  parseOutputFileLine(c.line, config);
+  parseOutputFile(valueOf(c.line), config);
   ASSERT_EQ(config.outputFiles.size(), 1u);
   const OutputFileEntry& entry = config.outputFiles[0];
   EXPECT_EQ(entry.fileName, c.fileName);

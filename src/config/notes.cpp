@@ -6,6 +6,7 @@
 #include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
 #include "text/cp437.hpp"
+#include "text/tables.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -42,20 +43,14 @@ constexpr NoteText kNoteTexts[] = {
 };
 static_assert(std::size(kNoteTexts) == static_cast<std::size_t>(NoteKind::Count),
               "one row for each kind of note");
+static_assert(inKeyOrder(kNoteTexts, &NoteText::kind), "the rows in the kinds' order");
 
 constexpr std::string_view kStops = "; a run stops here and writes nothing";
-
-std::string quoted(std::string_view text) {
-  return "\"" + toUtf8(text) + "\"";
-}
 
 }  // namespace
 
 const NoteText& noteTextOf(NoteKind kind) {
-  for (const NoteText& text : kNoteTexts) {
-    if (text.kind == kind) return text;
-  }
-  return kNoteTexts[0];
+  return kNoteTexts[static_cast<std::size_t>(kind)];
 }
 
 std::string describeNote(const ConfigurationNote& note) {
@@ -78,7 +73,8 @@ std::string describeNote(const ConfigurationNote& note) {
     case NoteKind::LongLine:
       return subject + " line of more than " + std::to_string(kLineLimit) + " characters" + stops;
     case NoteKind::TooManyEntries:
-      return "more than 99 entries: error 9" + stops;
+      return "more than " + std::to_string(kTableLimit) + " entries: error " +
+             std::to_string(failureCode(FailureNumber::IndexOutOfRange)) + stops;
     case NoteKind::UnknownDropFile:
       return "DROPFILE= " + quoted(subject) + " is no drop file Vandrel reads (" + dropFileNames() +
              ")" + stops;
@@ -91,14 +87,18 @@ std::string describeNote(const ConfigurationNote& note) {
              "ANSI" +
              stops;
     case NoteKind::BbsNameCut:
-      return "BBSNAME= has " + subject + " characters: the bulletins show the first 50";
+      return "BBSNAME= has " + subject + " characters: the bulletins show the first " +
+             std::to_string(kBbsNameLength);
     case NoteKind::NumKeepCut:
-      return "NUMKEEP= " + quoted(subject) + " has more than 10 characters: the first 10 count";
+      return "NUMKEEP= " + quoted(subject) + " has more than " + std::to_string(kNumKeepLength) +
+             " characters: the first " + std::to_string(kNumKeepLength) + " count";
     case NoteKind::NameCut:
-      return "OUTFILE= " + quoted(subject) +
-             "... has more than 80 characters and no blank after them: the first 80 are the name";
+      return "OUTFILE= " + quoted(subject) + "... has more than " +
+             std::to_string(kOutFileNameLimit) + " characters and no blank after them: the first " +
+             std::to_string(kOutFileNameLimit) + " are the name";
     case NoteKind::EmptyName:
-      return "OUTFILE= names no file before its first blank: error 52";
+      return "OUTFILE= names no file before its first blank: error " +
+             std::to_string(failureCode(FailureNumber::BadFileNameOrNumber));
     case NoteKind::NoSuchSwitch:
       return "no such switch: " + quoted(subject) + " (the switches are " + switchWords() + ")" +
              (note.other.empty() ? ": a run goes on without it"

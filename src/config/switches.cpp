@@ -1,5 +1,6 @@
 #include "config/switches.hpp"
 
+#include "text/tables.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/tables.hpp"
 #include "text/text.hpp"
 
 // Every text the status screen shows, with its place and colour, in one table.

@@ -54,10 +54,11 @@ class WritableFile {
   // Which file this is; nothing for one that is no file on a disk.
   virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
   // Reads back, from its start, what has been written so far; a file that cannot be read back
-  // (a device, a FIFO) fails with 75.
+  // (a device, a FIFO) fails with PathFileAccess (75).
   virtual std::unique_ptr<ReadableFile> readWritten();
   // Gives up everything written so far and writes again from the start, as if nothing had been
-  // written; a file written where it is (a device, a FIFO) cannot, and fails with 75.
+  // written; a file written where it is (a device, a FIFO) cannot, and fails with PathFileAccess
+  // (75).
   virtual void restart();
   // Makes what is written durable where it stands, and lets go of the file: nothing more is
   // written to it. A replacement still has to take its file's place.
@@ -120,7 +121,7 @@ class FileSystem {
   }
   // Starts writing the file anew; see FileReplacement. Its bytes start on their way to the disk
   // while they are written, so that the commit waits only for the last of them, and what is
-  // written can be read back. A folder at the name fails with 75.
+  // written can be read back. A folder at the name fails with PathFileAccess (75).
   virtual std::unique_ptr<FileReplacement> startReplacing(const std::string& name,
                                                           InPlace inPlace) = 0;
   // Fails as startReplacing, and as openForAppending, would fail with the name, and makes and
@@ -151,7 +152,7 @@ class FileSystem {
   virtual std::optional<FileIdentity> identityOf(const std::string& name) = 0;
   // Whether the folder the name puts its file in is there and lets this process make files. A
   // folder the run may not reach at all (through a link a run as root does not follow) fails
-  // with 75, saying why.
+  // with PathFileAccess (75), saying why.
   virtual FolderState folderOf(const std::string& name) = 0;
   // The type of the file system of that folder ("ext4", "fuse.sshfs", ...); empty where the
   // system does not tell.
@@ -176,7 +177,7 @@ class FileSystem {
   virtual std::unique_ptr<FileLock> lockFile(const std::string& name,
                                              std::chrono::milliseconds wait) = 0;
   // Locks a lock file that is there, once, without waiting, and makes none: nothing where another
-  // process holds it; fails with 53 where it is missing.
+  // process holds it; fails with FileNotFound (53) where it is missing.
   virtual std::unique_ptr<FileLock> tryLockFile(const std::string& name) = 0;
 };
 

@@ -47,8 +47,8 @@ TEST(CheckCallerFilters, AppliesNoNameThenExcludeThenBypass) {
   };
   for (const FilterCase& c : cases) {
     Configuration config;
-    parseExcludeLine(c.exclude, config);
-    parseBypassLine(c.bypass, config);
+    parseExclude(std::string_view(c.exclude).substr(prefixOf(ConfigKey::Exclude).size()), config);
+    parseBypass(std::string_view(c.bypass).substr(prefixOf(ConfigKey::Bypass).size()), config);
     EXPECT_EQ(checkCallerFilters(c.caller, config), c.reason) << c.what;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "failure/failure.hpp"
 #include "files/text_file.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
@@ -18,14 +19,13 @@ constexpr std::string_view kTarget = "T ";
 constexpr std::size_t kRecordLineLimit = 16 * 1024;
 
 std::string escaped(std::string_view name) {
-  constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (char c : name) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F || c == '%') {
       text += '%';
-      text += kHex[byte >> 4];
-      text += kHex[byte & 0x0F];
+      text += kHexDigits[byte >> 4];
+      text += kHexDigits[byte & 0x0F];
     } else {
       text += c;
     }

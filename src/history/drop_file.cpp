@@ -19,7 +19,7 @@ std::optional<std::string> nodeOfName(std::string_view name, std::string_view pa
   std::string_view node = name.substr(mark, name.size() - pattern.size() + 1);
   if (node == "1") return std::nullopt;
   if (node.size() == 2) {
-    constexpr std::string_view kHex = "0123456789ABCDEF";
+    constexpr std::string_view kHex = kHexDigits;
     std::size_t high = kHex.find(node[0]), low = kHex.find(node[1]);
     if (high == std::string_view::npos || low == std::string_view::npos) return std::nullopt;
     return std::to_string(high * 16 + low);

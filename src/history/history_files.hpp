@@ -18,7 +18,8 @@ namespace vandrel {
 // Starts the working copy of the pair, empty. It stays open until it is committed or discarded.
 TextWriter startWorkingCopy(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair);
 
-// Opens the previous history file of the pair for reading; a missing one fails with 53.
+// Opens the previous history file of the pair for reading; a missing one fails with FileNotFound
+// (53).
 TextReader openPreviousHistory(FileSystem& fileSystem, const BoardFiles& files, HistoryPair pair);
 
 // The next entries of the previous history to carry into the working copy, which lists listed

@@ -29,25 +29,25 @@ struct ErrnoFailure {
 };
 
 inline constexpr ErrnoFailure kErrnoFailures[] = {
-    {ENOTDIR, "ENOTDIR", FailureNumber::PathNotFound},
-    {ELOOP, "ELOOP", FailureNumber::PathNotFound},
-    {EACCES, "EACCES", FailureNumber::PathFileAccess},
-    {EPERM, "EPERM", FailureNumber::PathFileAccess},
-    {EISDIR, "EISDIR", FailureNumber::PathFileAccess},
-    {ETXTBSY, "ETXTBSY", FailureNumber::PathFileAccess},
-    {EBUSY, "EBUSY", FailureNumber::PathFileAccess},
-    {ENXIO, "ENXIO", FailureNumber::PathFileAccess},
-    {EROFS, "EROFS", FailureNumber::PermissionDenied},
-    {ENOSPC, "ENOSPC", FailureNumber::DiskFull},
-    {EDQUOT, "EDQUOT", FailureNumber::DiskFull},
-    {EFBIG, "EFBIG", FailureNumber::DiskFull},
-    {EMFILE, "EMFILE", FailureNumber::TooManyFiles},
-    {ENFILE, "ENFILE", FailureNumber::TooManyFiles},
-    {ENAMETOOLONG, "ENAMETOOLONG", FailureNumber::BadFileName},
-    {EILSEQ, "EILSEQ", FailureNumber::BadFileName},
-    {EINVAL, "EINVAL", FailureNumber::BadFileName},
-    {ENOMEM, "ENOMEM", FailureNumber::OutOfMemory},
-    {EIO, "EIO", FailureNumber::DeviceIo},
+    {.error = ENOTDIR, .name = "ENOTDIR", .number = FailureNumber::PathNotFound},
+    {.error = ELOOP, .name = "ELOOP", .number = FailureNumber::PathNotFound},
+    {.error = EACCES, .name = "EACCES", .number = FailureNumber::PathFileAccess},
+    {.error = EPERM, .name = "EPERM", .number = FailureNumber::PathFileAccess},
+    {.error = EISDIR, .name = "EISDIR", .number = FailureNumber::PathFileAccess},
+    {.error = ETXTBSY, .name = "ETXTBSY", .number = FailureNumber::PathFileAccess},
+    {.error = EBUSY, .name = "EBUSY", .number = FailureNumber::PathFileAccess},
+    {.error = ENXIO, .name = "ENXIO", .number = FailureNumber::PathFileAccess},
+    {.error = EROFS, .name = "EROFS", .number = FailureNumber::PermissionDenied},
+    {.error = ENOSPC, .name = "ENOSPC", .number = FailureNumber::DiskFull},
+    {.error = EDQUOT, .name = "EDQUOT", .number = FailureNumber::DiskFull},
+    {.error = EFBIG, .name = "EFBIG", .number = FailureNumber::DiskFull},
+    {.error = EMFILE, .name = "EMFILE", .number = FailureNumber::TooManyFiles},
+    {.error = ENFILE, .name = "ENFILE", .number = FailureNumber::TooManyFiles},
+    {.error = ENAMETOOLONG, .name = "ENAMETOOLONG", .number = FailureNumber::BadFileName},
+    {.error = EILSEQ, .name = "EILSEQ", .number = FailureNumber::BadFileName},
+    {.error = EINVAL, .name = "EINVAL", .number = FailureNumber::BadFileName},
+    {.error = ENOMEM, .name = "ENOMEM", .number = FailureNumber::OutOfMemory},
+    {.error = EIO, .name = "EIO", .number = FailureNumber::DeviceIo},
 };
 
 // The number of a system error; a missing file is missing.
@@ -103,9 +103,10 @@ class StaleRetries {
 
 // Opens the regular file at place without following a link there and without waiting (a FIFO
 // without a writer would hold the run, and the lock, for ever): a folder, FIFO, device or socket
-// fails with 75, and so does, as root past a link of another user's, a file that user does not
-// own. With O_CREAT a missing file is made, in a folder that user owns, and given the folder's
-// owner and group where the process may set them. A missing file is missing (76 past a link).
+// fails with PathFileAccess (75), and so does, as root past a link of another user's, a file that
+// user does not own. With O_CREAT a missing file is made, in a folder that user owns, and given the
+// folder's owner and group where the process may set them. A missing file is missing (76 past a
+// link).
 int openAt(const Place& place, int flags, std::string_view doing,
            FailureNumber missing = FailureNumber::FileNotFound);
 
@@ -114,10 +115,11 @@ int openAt(const Place& place, int flags, std::string_view doing,
 bool othersMayWrite(const struct stat& info);
 
 // As root, the file open at fd must be root's alone, in a folder of root's alone: else it is
-// closed and refused with 75.
+// closed and refused with PathFileAccess (75).
 void requireRootsOwn(int fd, const Place& place, std::string_view doing);
 
-// Fails with 75 where a link of another user's asks for an owner that found is not.
+// Fails with PathFileAccess (75) where a link of another user's asks for an owner that found is
+// not.
 void requireOwner(const Place& place, uid_t found, std::string_view doing);
 
 // Gives the open file that owner and group, as far as the process may: root may give the file

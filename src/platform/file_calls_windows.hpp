@@ -14,7 +14,7 @@
 namespace vandrel {
 
 // Names are UTF-8 inside the program (a configuration in code page 437 has its names turned into
-// it as it is read); Windows wants UTF-16. An empty name fails with 52.
+// it as it is read); Windows wants UTF-16. An empty name fails with BadFileNameOrNumber (52).
 std::wstring wideName(const std::string& name);
 
 FailureNumber failureFromError(DWORD error);
@@ -41,8 +41,8 @@ std::wstring fullName(const std::wstring& name);
 
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Opens a file on a disk: a folder fails with 75, and so does a device or a pipe, which could hold
-// the run for ever. A failure says it was doing that to the name.
+// Opens a file on a disk: a folder fails with PathFileAccess (75), and so does a device or a pipe,
+// which could hold the run for ever. A failure says it was doing that to the name.
 HANDLE openChecked(const std::wstring& name, DWORD access, DWORD disposition,
                    std::string_view doing, DWORD share = kShareAll);
 

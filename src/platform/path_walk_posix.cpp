@@ -9,26 +9,32 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/file_calls_posix.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
+
+// What one walk keeps while it goes.
+struct Walk {
+  std::string name;  // the name walked, for what a failure says
+  std::string_view doing;
+  const FolderRef& root;
+  int hops = 0;
+
+  [[noreturn]] void failWith(int error, FailureNumber missing = FailureNumber::PathNotFound) {
+    failWithErrno(error, doing, name, missing);
+  }
+  [[noreturn]] void refuse(std::string_view why) {
+    fail(FailureNumber::PathFileAccess, std::string(doing) + " " + name + ": " + std::string(why));
+  }
+};
 
 namespace {
 
 constexpr long kProcFileSystem = 0x9fa0;  // PROC_SUPER_MAGIC
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> partsOf(std::string_view name) {
   std::vector<std::string> parts;
@@ -73,21 +79,6 @@ struct Step {
   std::optional<uid_t> owner;
 };
 
-// What one walk keeps while it goes.
-struct Walk {
-  std::string name;  // the name walked, for what a failure says
-  std::string_view doing;
-  const FolderRef& root;
-  int hops = 0;
-
-  [[noreturn]] void failWith(int error, FailureNumber missing = FailureNumber::PathNotFound) {
-    failWithErrno(error, doing, name, missing);
-  }
-  [[noreturn]] void refuse(std::string_view why) {
-    fail(FailureNumber::PathFileAccess, std::string(doing) + " " + name + ": " + std::string(why));
-  }
-};
-
 constexpr std::string_view kForeignLink =
     "a link there belongs to a user who does not own what it leads to, and a run as root does "
     "not follow it";
@@ -95,13 +86,26 @@ constexpr std::string_view kProcLink =
     "a link there leads through /proc, which a run as root "
     "never follows";
 
+// A descriptor the walk holds, closed when it goes unless it was handed on to a Folder.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
 // What a link holds, read through its own descriptor, after the checks a run as root makes of
-// the link itself; linkFd is closed.
-std::string linkText(int linkFd, Walk& walk) {
-  struct Closes {
-    int fd;
-    ~Closes() { ::close(fd); }
-  } closes{linkFd};
+// the link itself.
+std::string linkText(const Descriptor& link, Walk& walk) {
+  const int linkFd = link.get();
   if (++walk.hops > kLinkHops) walk.failWith(ELOOP);
   if (runsAsRoot()) {
     struct statfs where {};
@@ -141,35 +145,30 @@ FolderRef walkFolders(FolderRef start, std::deque<Step> steps, Walk& walk) {
     const std::string& part = step.part;
     if (part == ".") continue;
     std::string spelled = part;
-    int fd = ::openat(at->fd, spelled.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
+    int opened = ::openat(at->fd, spelled.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    int error = opened < 0 ? errno : 0;
     if (error == ENOENT && part != "..") {
       spelled = entryInAnyCase(*at, part);
-      if (spelled != part) fd = ::openat(at->fd, spelled.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      error = fd < 0 ? errno : 0;
+      if (spelled != part) {
+        opened = ::openat(at->fd, spelled.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      }
+      error = opened < 0 ? errno : 0;
     }
-    if (fd < 0) walk.failWith(error);
+    if (opened < 0) walk.failWith(error);
+    Descriptor fd(opened);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-      error = errno;
-      ::close(fd);
-      walk.failWith(error);
-    }
+    if (::fstat(fd.get(), &info) != 0) walk.failWith(errno);
     std::string path = below(at->path, spelled);
     if (S_ISDIR(info.st_mode)) {
-      at = std::make_shared<Folder>(fd, path);
+      at = std::make_shared<Folder>(fd.release(), path);
       continue;
     }
-    if (!S_ISLNK(info.st_mode)) {
-      ::close(fd);
-      walk.failWith(ENOTDIR);
-    }
-    if (!runsAsRoot() && onProcFileSystem(fd)) {
+    if (!S_ISLNK(info.st_mode)) walk.failWith(ENOTDIR);
+    if (!runsAsRoot() && onProcFileSystem(fd.get())) {
       // Only the system knows where a link of /proc leads; it may follow it for another user.
-      ::close(fd);
-      fd = ::openat(at->fd, spelled.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) walk.failWith(errno);
-      at = std::make_shared<Folder>(fd, path);
+      Descriptor followed(::openat(at->fd, spelled.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (followed.get() < 0) walk.failWith(errno);
+      at = std::make_shared<Folder>(followed.release(), path);
       continue;
     }
     std::optional<uid_t> owner = ownerAskedBy(info);
@@ -211,16 +210,14 @@ Place placeIn(FolderRef folder, std::string part, bool follow, std::optional<uid
     const std::string& spelled = place.name;
     if (!place.exists || !S_ISLNK(place.info.st_mode) || !follow) return place;
     // Decided on the link's own descriptor: what was looked at may have changed since.
-    int linkFd = ::openat(folder->fd, spelled.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (linkFd < 0) walk.failWith(errno);
+    Descriptor linkFd(::openat(folder->fd, spelled.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (linkFd.get() < 0) walk.failWith(errno);
     struct stat link {};
-    if (::fstat(linkFd, &link) != 0 || !S_ISLNK(link.st_mode)) {
-      ::close(linkFd);
+    if (::fstat(linkFd.get(), &link) != 0 || !S_ISLNK(link.st_mode)) {
       if (++walk.hops > kLinkHops) walk.failWith(ELOOP);
       continue;  // no longer a link: looked at again
     }
-    if (!runsAsRoot() && onProcFileSystem(linkFd)) {
-      ::close(linkFd);
+    if (!runsAsRoot() && onProcFileSystem(linkFd.get())) {
       place.systemFollows = true;
       return place;
     }
@@ -335,21 +332,23 @@ Place PathWalker::walk(const std::string& name, bool followLast, std::string_vie
   if (parts.empty()) trail.failWith(EISDIR);
   std::string last = parts.back();
   parts.pop_back();
-  bool absolute = isAbsolute(name);
+  FolderRef folder = folderThrough(parts, isAbsolute(name), trail, keep);
+  return placeIn(folder, last, followLast, std::nullopt, false, trail);
+}
+
+FolderRef PathWalker::folderThrough(const std::vector<std::string>& parts, bool absolute,
+                                    Walk& trail, bool keep) {
   std::string key = absolute ? "/" : "";
   for (const std::string& part : parts) key += part + "/";
-  FolderRef folder;
   if (keep) {
     auto kept = folders_.find(key);
-    if (kept != folders_.end()) folder = kept->second;
+    if (kept != folders_.end()) return kept->second;
   }
-  if (!folder) {
-    const FolderRef& start = absolute ? root_ : here_;
-    if (start->fd < 0) trail.failWith(ENOENT);
-    folder = walkFolders(start, stepsOf(parts), trail);
-    if (keep) folders_[key] = folder;
-  }
-  return placeIn(folder, last, followLast, std::nullopt, false, trail);
+  const FolderRef& start = absolute ? root_ : here_;
+  if (start->fd < 0) trail.failWith(ENOENT);
+  FolderRef folder = walkFolders(start, stepsOf(parts), trail);
+  if (keep) folders_[key] = folder;
+  return folder;
 }
 
 Place PathWalker::placeOf(const std::string& name, bool followLast, std::string_view doing) {
@@ -363,16 +362,7 @@ Place PathWalker::placeAfresh(const std::string& name, std::string_view doing) {
 FolderRef PathWalker::folderNamed(const std::string& name, std::string_view doing) {
   if (name.empty()) return here_;
   Walk trail{fullName(name), doing, root_};
-  std::string key = (isAbsolute(name) ? "/" : "");
-  std::vector<std::string> parts = partsOf(name);
-  for (const std::string& part : parts) key += part + "/";
-  auto kept = folders_.find(key);
-  if (kept != folders_.end()) return kept->second;
-  const FolderRef& start = isAbsolute(name) ? root_ : here_;
-  if (start->fd < 0) trail.failWith(ENOENT);
-  FolderRef folder = walkFolders(start, stepsOf(parts), trail);
-  folders_[key] = folder;
-  return folder;
+  return folderThrough(partsOf(name), isAbsolute(name), trail, true);
 }
 
 }  // namespace vandrel

@@ -84,6 +84,9 @@ inline constexpr int kLinkHops = 40;
 // Whether the process runs as root, whose links are checked.
 bool runsAsRoot();
 
+// What one walk keeps while it goes (path_walk_posix.cpp).
+struct Walk;
+
 // Finds places. The folders of the names it is given are kept for the rest of the run: each is
 // looked up once, whatever happens to its path meanwhile.
 class PathWalker {
@@ -104,6 +107,10 @@ class PathWalker {
 
  private:
   Place walk(const std::string& name, bool followLast, std::string_view doing, bool keep);
+  // The folder the parts name from the root or the run's own folder, walked or, with keep, the
+  // one kept for them.
+  FolderRef folderThrough(const std::vector<std::string>& parts, bool absolute, Walk& trail,
+                          bool keep);
   std::map<std::string, FolderRef> folders_;  // by the text that named them
   FolderRef here_;
   FolderRef root_;

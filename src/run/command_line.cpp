@@ -13,6 +13,7 @@
 #include "run/sequence.hpp"
 #include "run/show.hpp"
 #include "text/cp437.hpp"
+#include "text/tables.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {

@@ -15,6 +15,7 @@
 #include "run/run_state.hpp"
 #include "run/sequence.hpp"
 #include "text/cp437.hpp"
+#include "text/tables.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -26,10 +27,6 @@ struct Finding {
   std::string text;
   bool problem;
 };
-
-std::string quoted(std::string_view text) {
-  return "\"" + toUtf8(text) + "\"";
-}
 
 std::string failureText(const Failure& failure) {
   return "error " + std::to_string(failureCode(failure.number)) +

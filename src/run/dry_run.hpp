@@ -33,8 +33,8 @@ class DryFileSystem : public FileSystemWrapper {
 
   // What the run would have put in each place, by the name it was written under.
   const std::map<std::string, std::string>& written() const { return written_; }
-  // Notes the bytes a new file takes on the disk that holds its name: fails with 61 once the
-  // run's new files take more than the disk has room for, as the run's writes would.
+  // Notes the bytes a new file takes on the disk that holds its name: fails with DiskFull (61) once
+  // the run's new files take more than the disk has room for, as the run's writes would.
   void takeRoom(const std::string& name, std::uint64_t bytes);
   // Whether another run held the board's lock when the run tried it.
   bool lockHeldElsewhere() const { return lockHeldElsewhere_; }

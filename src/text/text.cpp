@@ -1,5 +1,7 @@
 #include "text/text.hpp"
 
+#include "text/cp437.hpp"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -14,12 +16,24 @@ std::string trimSpaces(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
+namespace {
+char upperOf(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+}  // namespace
+
 std::string upperAscii(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = upperOf(c);
   return result;
+}
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upperOf(a[i]) != upperOf(b[i])) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -111,6 +125,10 @@ std::string spaces(long long n) {
 std::string repeatCharacter(long long n, char character) {
   if (n < 0) fail(FailureNumber::BadArgument);
   return std::string(static_cast<std::size_t>(n), character);
+}
+
+std::string quoted(std::string_view text) {
+  return "\"" + toUtf8(text) + "\"";
 }
 
 }  // namespace vandrel

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <iterator>
 #include <string>
 #include <string_view>
 
-// Texts are bytes in code page 437; positions count from 1.
+// Texts are bytes in code page 437, handed over as views and strings: positions count from 0.
 namespace vandrel {
 
 // The text without the spaces (0x20) at both ends; tabs and every other byte stay.
@@ -24,34 +23,20 @@ std::string firstCharacters(std::string_view text, std::size_t n);
 std::string spaces(long long n);
 std::string repeatCharacter(long long n, char character);
 
+// Whether the two texts are the same but for the case of the ASCII letters a to z.
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The hexadecimal digits, in capitals.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The text between quotation marks, in UTF-8 (a text in code page 437 read into it), for a
+// person to read: a note, a finding.
+std::string quoted(std::string_view text);
+
 // A control byte (below a blank, or DEL): one that steers a terminal rather than showing.
 inline bool isControlByte(char c) {
   auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F;
-}
-
-// Whether each row of a table keyed by an enum stands at its key's place: row i has the key i.
-template <typename Table, typename Row, typename Key>
-constexpr bool inKeyOrder(const Table& table, Key Row::*key) {
-  std::size_t i = 0;
-  for (const Row& row : table) {
-    if (static_cast<std::size_t>(row.*key) != i++) return false;
-  }
-  return true;
-}
-
-// The word of each row of a table as a list: between them between, before the last one last
-// ("a, b or c" for ", " and " or ", "a|b|c" for "|" twice).
-template <typename Table, typename Word>
-std::string listOf(const Table& table, Word word, std::string_view between, std::string_view last) {
-  std::string list;
-  std::size_t count = std::size(table), i = 0;
-  for (const auto& row : table) {
-    if (i > 0) list += i + 1 == count ? last : between;
-    list += std::string_view(word(row));
-    ++i;
-  }
-  return list;
 }
 
 }  // namespace vandrel

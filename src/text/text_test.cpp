@@ -1,4 +1,5 @@
 #include "text/text.hpp"
+#include "text/tables.hpp"
 
 #include <gtest/gtest.h>
 
