@@ -25,6 +25,7 @@ class Console {
   virtual void printFrame(std::string_view text) = 0;
   // Gives the terminal back its own colours, changing no character on it, with the cursor at the
   // start of a line below the frame: whatever comes after the run never writes over the screen.
+  // Called again with nothing drawn since, it changes nothing.
   virtual void endScreen() = 0;
 };
 

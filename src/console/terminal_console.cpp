@@ -24,6 +24,7 @@ std::string colour(int foreground, int background) {
 }  // namespace ansi
 
 void TerminalConsole::clearScreen() {
+  ended_ = false;
   if (!coloured_) put(ansi::kReset);
   put(ansi::kClear);
   cursor_ = Cursor{};
@@ -31,11 +32,13 @@ void TerminalConsole::clearScreen() {
 }
 
 void TerminalConsole::setColour(int foreground, int background) {
+  ended_ = false;
   put(ansi::colour(foreground, background));
   coloured_ = true;
 }
 
 void TerminalConsole::moveCursor(int row, int column) {
+  ended_ = false;
   cursor_ = Cursor{row, column};
   placed_ = true;
   put(ansi::moveTo(row, column));
@@ -63,6 +66,7 @@ void TerminalConsole::putCharacter(char c) {
 }
 
 void TerminalConsole::printText(std::string_view text) {
+  ended_ = false;
   for (char c : text) {
     if (placed_ && cursor_.column > kColumns) {
       if (placeNextCharacter(cursor_)) {
@@ -89,6 +93,8 @@ void TerminalConsole::printLine(std::string_view text) {
 }
 
 void TerminalConsole::endScreen() {
+  if (ended_) return;
+  ended_ = true;
   put(ansi::kReset);
   if (placed_) {
     if (cursor_.row < kBelowFrameRow) {

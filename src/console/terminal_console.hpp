@@ -48,6 +48,7 @@ class TerminalConsole : public Console {
   Cursor cursor_;
   bool placed_ = false;  // the cursor's place is known: the screen was cleared or placed
   bool coloured_ = false;
+  bool ended_ = false;  // nothing was drawn since the terminal was given back
 };
 
 }  // namespace vandrel

@@ -196,6 +196,9 @@ void finishEarlierCommit(Run& run) {
 }
 
 void pauseBeforeExit(Run& run) {
+  // The screen's last bytes go out first: a board that relays the program's output only while
+  // it runs would lose what comes after the pause.
+  run.platform.console.endScreen();
   run.platform.keyPress.waitForKey(std::chrono::seconds(1));
 }
 

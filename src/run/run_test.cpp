@@ -1,9 +1,11 @@
 // Complete runs in-process: the exits, the status texts and the routes of the error trap.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "console/screen_texts.hpp"
+#include "console/terminal_console.hpp"
 #include "run/sequence.hpp"
 #include "support/run_fixture.hpp"
 
@@ -129,6 +131,40 @@ TEST_F(RunSequence, CommitReplacesHistoriesAndEndsWithAllDone) {
   EXPECT_EQ(file("KELVORIN.2"), testing::kAdaNodeEntry + "\r\n");
   EXPECT_TRUE(testing::scratchFiles(folder.path()).empty());
   EXPECT_FALSE(exists("KELVORIN.ERR"));
+}
+
+// What a terminal has been sent when the pause begins: a board that relays the program's output
+// only while it runs loses whatever comes later.
+struct PauseWatch : KeyPress {
+  std::FILE* out = nullptr;
+  std::vector<long> sentAtPause;
+  bool waitForKey(std::chrono::milliseconds) override {
+    std::fflush(out);
+    sentAtPause.push_back(std::ftell(out));
+    return true;
+  }
+};
+
+TEST_F(RunSequence, EveryByteOfTheScreenIsSentBeforeThePause) {
+  writeCaller("Ada Lovelace");
+  for (const char* exclude : {"EXCLUDE=NONE", "EXCLUDE=Ada Lovelace"}) {
+    SCOPED_TRACE(exclude);
+    writeConfig({exclude, "OUTFILE=B.TXT"});
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    PauseWatch watch;
+    watch.out = out;
+    {
+      TerminalConsole terminal(out, ScreenBytes::Utf8);
+      runProgram(Platform{files, clock, terminal, watch, systemLog}, "");
+    }
+    std::fseek(out, 0, SEEK_END);
+    long sent = std::ftell(out);
+    std::fclose(out);
+    ASSERT_EQ(watch.sentAtPause.size(), 1u);
+    EXPECT_GT(sent, 0);
+    EXPECT_EQ(watch.sentAtPause[0], sent) << "bytes written after the pause";
+  }
 }
 
 TEST_F(RunSequence, UnchangedExitCentresTheReasonAndTouchesNothing) {
