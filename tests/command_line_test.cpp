@@ -161,7 +161,7 @@ TEST_F(CommandLine, CheckOfAConfigurationWithoutFaultsNamesTheCaller) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(
       result.output,
-      "BOARD.CFG\n"
+      "board.cfg\n"
       "  no findings\n" +
           std::string("DOOR.SYS: \"Ada Lovelace\" from \"Media, PA\", node \"2\" (its line 4), "
                       "security level \"100\".\n") +

@@ -100,8 +100,9 @@ TEST_F(TemplateRuns, ABulletinMayNotTakeItsTemplatesPlace) {
 }
 
 TEST_F(TemplateRuns, TheCheckReportsEachTemplatesFindingsWithItsLines) {
+  // The lines name the bulletins as the sysop spells them, and so do the findings.
   lay({"OUTFILE=A.ANS /ANSI", "OUTFILE=B.TXT", "OUTFILE=FEED.JSON /JSON", "TEMPLATE=A.ANS a.tpl",
-       "TEMPLATE=B.TXT b.tpl", "TEMPLATE=FEED.JSON a.tpl", "TEMPLATE=C.TXT a.tpl",
+       "TEMPLATE=B.TXT b.tpl", "TEMPLATE=feed.json a.tpl", "TEMPLATE=c.txt a.tpl",
        "TEMPLATE=B.TXT"});
   writeFile(folder.file("a.tpl"), crlf({"|14{{NAME}} {{WHO}}"}));
   writeFile(folder.file("b.tpl"), crlf({"{{BBS}} only"}));
@@ -111,8 +112,8 @@ TEST_F(TemplateRuns, TheCheckReportsEachTemplatesFindingsWithItsLines) {
        {"     4  template \"a.tpl\" line 1: no such field: \"{{WHO}}\"",
         "     4  template \"a.tpl\" line 1: pipe codes in the template of a /ANSI bulletin",
         "     5  template \"b.tpl\": no line holds a caller's field",
-        "     6  TEMPLATE= for \"FEED.JSON\", a /JSON feed, which takes no template",
-        "     7  TEMPLATE= names \"C.TXT\", which no OUTFILE= line names",
+        "     6  TEMPLATE= for \"feed.json\", a /JSON feed, which takes no template",
+        "     7  TEMPLATE= names \"c.txt\", which no OUTFILE= line names",
         "     8  TEMPLATE= \"B.TXT\" names no template after the bulletin"}) {
     EXPECT_TRUE(contains(check.output, finding)) << finding << "\n" << check.output;
   }
@@ -121,7 +122,7 @@ TEST_F(TemplateRuns, TheCheckReportsEachTemplatesFindingsWithItsLines) {
   auto run = vandrel();
   EXPECT_TRUE(contains(run.output, "Error  62  occurred")) << run.output;
   std::string log = readFile(folder.file("KELVORIN.ERR"));
-  EXPECT_TRUE(contains(log, "KELVORIN.CFG line 7: TEMPLATE= names \"C.TXT\"")) << log;
+  EXPECT_TRUE(contains(log, "KELVORIN.CFG line 7: TEMPLATE= names \"c.txt\"")) << log;
   EXPECT_TRUE(contains(log, "template b.tpl: no line holds a caller's field")) << log;
   EXPECT_EQ(readFile(folder.file("B.TXT")), "old B\r\n") << "a template without callers";
 }

@@ -161,8 +161,8 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
         notes.add(NoteKind::TemplateNamesNoFile, named);
         break;
       }
-      config.templates.push_back(
-          Configuration::TemplateChoice{upperAscii(named.substr(0, blank)), file, number});
+      config.templates.push_back(Configuration::TemplateChoice{
+          upperAscii(named.substr(0, blank)), named.substr(0, blank), file, number});
       break;
     }
     case ConfigKey::Count:
@@ -213,13 +213,13 @@ void giveTemplates(Reading& reading) {
       if (entry.fileName != named.bulletin) continue;
       found = true;
       if (entry.language == Language::Json) {
-        reading.notes(named.line).add(NoteKind::TemplateNotTaken, named.bulletin);
+        reading.notes(named.line).add(NoteKind::TemplateNotTaken, named.written);
         continue;
       }
       entry.templateFile = named.file;
       entry.templateLine = named.line;
     }
-    if (!found) reading.notes(named.line).add(NoteKind::TemplateForNoBulletin, named.bulletin);
+    if (!found) reading.notes(named.line).add(NoteKind::TemplateForNoBulletin, named.written);
   }
 }
 

@@ -119,6 +119,7 @@ struct Configuration {
   // The TEMPLATE= lines as read, before each is given to the bulletins it names.
   struct TemplateChoice {
     std::string bulletin;  // in capitals, as OUTFILE= names it up to its first blank
+    std::string written;   // the same name as the line spells it
     std::string file;      // as written
     int line;
   };

@@ -236,7 +236,7 @@ CheckReport checkConfiguration(FileSystem& fileSystem, Clock& clock, const Check
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
 
-  text += toUtf8(run.configFileName) + "\n";
+  text += toUtf8(run.configFile) + "\n";
   text += findings.empty() ? "  no findings\n" : "  line  finding\n";
   for (const Finding& finding : findings) {
     std::string number = finding.line > 0 ? std::to_string(finding.line) : "-";

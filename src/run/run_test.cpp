@@ -42,13 +42,13 @@ TEST_F(RunSequence, MissingConfigurationIsNamedBeforeAnyScreenAndLogged) {
                              {"KELVORIN.ERR",
                               "Stopped at 09:05:00 on 03-07-2026: Input file not found: MY.CFG "
                               "!!\r\n  reading " +
-                                  folder.file("MY.CFG") + ": No such file or directory\r\n"}}));
+                                  folder.file("my.cfg") + ": No such file or directory\r\n"}}));
   ASSERT_EQ(systemLog.lines.size(), 1u);
   EXPECT_EQ(systemLog.lines[0].severity, Severity::Error);
   EXPECT_EQ(systemLog.lines[0].text,
             "no caller read: not recorded: Input file not found: MY.CFG !! (reading " +
-                folder.file("MY.CFG") + ": No such file or directory); configuration " +
-                folder.file("MY.CFG"));
+                folder.file("my.cfg") + ": No such file or directory); configuration " +
+                folder.file("my.cfg"));
   EXPECT_EQ(keys.waits, 0);
 }
 

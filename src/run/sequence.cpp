@@ -193,8 +193,13 @@ std::string configFileNameFrom(std::string_view commandTail) {
 
 std::string configFileOf(FileSystem& fileSystem, std::string_view commandTail) {
   std::string typed = trimSpaces(commandTail);
-  if (!typed.empty() && fileSystem.fileExists(typed)) return typed;
-  return configFileNameFrom(commandTail);
+  std::string capitals = configFileNameFrom(commandTail);
+  if (typed.empty() || capitals == typed) return capitals;
+  if (fileSystem.fileExists(typed)) return typed;
+  // Where names take their case and neither spelling is there, the one the sysop typed is the
+  // one to report missing.
+  if (fileSystem.namesTakeTheirCase() && !fileSystem.fileExists(capitals)) return typed;
+  return capitals;
 }
 
 RunReport runProgram(Run& run, std::string_view commandTail) {

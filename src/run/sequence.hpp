@@ -16,7 +16,8 @@ inline constexpr std::string_view kDefaultConfigFile = "KELVORIN.CFG";
 std::string configFileNameFrom(std::string_view commandTail);
 
 // The name a run reads the configuration by: as typed when there is such a file, else in
-// capitals, as DOS found it (and the default when nothing is typed).
+// capitals, as DOS found it (and the default when nothing is typed). Where names take their case
+// and there is neither, as typed.
 std::string configFileOf(FileSystem& fileSystem, std::string_view commandTail);
 
 // What the error trap did during a run.

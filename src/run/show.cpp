@@ -20,7 +20,7 @@ ShownBulletin showBulletin(FileSystem& fileSystem, Clock& clock, std::string_vie
     if (place && fileSystem.placeOf(entry.writtenName) == place) shown.entry = entry;
   }
   if (!shown.entry) {
-    shown.problem = "no OUTFILE= line of " + run.configFileName + " names " + bulletin;
+    shown.problem = "no OUTFILE= line of " + run.configFile + " names " + bulletin;
     if (run.outcome.kind != Outcome::Kind::Rebuilt) shown.problem += "; " + verdictOf(run.outcome);
     return shown;
   }
