@@ -177,6 +177,16 @@ TEST_F(CommandLine, CheckOfAConfigurationWithoutFaultsNamesTheCaller) {
                        "\nA run here would change nothing: \"Output Files Unchanged..\", \"Person "
                        "marked as 'EXCLUDE'..\".\n"))
       << result.output;
+
+  // A drop file that gives no security level gives none that BYPASS= could leave out.
+  writeFile(folder.file("BOARD.CFG"), crlf({"BYPASS=255,0", "OUTFILE=text/bull1.txt"}));
+  writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace", "Media, PA", "2", ""));
+  result = vandrel({"--check", "board.cfg"});
+  EXPECT_TRUE(contains(result.output,
+                       "security level \"\", which is none: no BYPASS= level leaves the caller "
+                       "out.\n"))
+      << result.output;
+  EXPECT_TRUE(contains(result.output, "A run here would record the caller")) << result.output;
 }
 
 TEST_F(CommandLine, CheckEndsWithWhatARunHereWouldDo) {

@@ -11,6 +11,9 @@ std::optional<std::string_view> checkCallerFilters(const CallerRecord& caller,
   for (const std::string& excluded : config.excludeNames) {
     if (name == upperAscii(excluded)) return kExcludedReason;
   }
+  // A drop file that gives no level is read as giving none: a list meant for level 0 would
+  // otherwise leave out every caller of a board that writes the line blank.
+  if (trimSpaces(caller.securityLevel).empty()) return std::nullopt;
   double level = parseNumber(caller.securityLevel);
   for (const std::string& bypassed : config.bypassLevels) {
     if (parseNumber(bypassed) == level) return kBypassedReason;

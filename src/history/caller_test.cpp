@@ -38,7 +38,10 @@ TEST(CheckCallerFilters, AppliesNoNameThenExcludeThenBypass) {
       {"level 10", {"1", "A", "", "10"}, "EXCLUDE=", "BYPASS=5,10", kBypassedReason},
       {"level with blank", {"1", "A", "", "10"}, "EXCLUDE=", "BYPASS= 10", kBypassedReason},
       {"level 10.0", {"1", "A", "", "10"}, "EXCLUDE=", "BYPASS=10.0", kBypassedReason},
-      {"empty level is 0", {"1", "A", "", ""}, "EXCLUDE=", "BYPASS=0", kBypassedReason},
+      // A drop file that gives no level gives none that a list could leave out.
+      {"no level", {"1", "A", "", ""}, "EXCLUDE=", "BYPASS=0", std::nullopt},
+      {"blank level", {"1", "A", "", "  "}, "EXCLUDE=", "BYPASS=0,x,NO", std::nullopt},
+      {"level 0", {"1", "A", "", "0"}, "EXCLUDE=", "BYPASS=0", kBypassedReason},
       {"text level is 0", {"1", "A", "", "none"}, "EXCLUDE=", "BYPASS=x", kBypassedReason},
       {"other level", {"1", "A", "", "11"}, "EXCLUDE=", "BYPASS=10", std::nullopt},
       {"no name wins", {"1", "", "", "10"}, "EXCLUDE=", "BYPASS=10", kNoNameReason},

@@ -183,7 +183,11 @@ std::string callerText(FileSystem& fileSystem, const Run& run, const CheckReques
   return file + ": " + quoted(cp437ToUtf8(caller.userName)) + " from " +
          quoted(cp437ToUtf8(caller.callingFrom)) + ", node " + quoted(cp437ToUtf8(caller.node)) +
          " (" + nodeSourceText(caller, *dropFile) + "), security level " +
-         quoted(cp437ToUtf8(caller.securityLevel)) + ".\n";
+         quoted(cp437ToUtf8(caller.securityLevel)) +
+         (trimSpaces(caller.securityLevel).empty() && !run.config.bypassLevels.empty()
+              ? ", which is none: no BYPASS= level leaves the caller out"
+              : "") +
+         ".\n";
 }
 
 }  // namespace
