@@ -181,14 +181,17 @@ TEST(WebPage, ABrowserShowsAPageDrawnFromATemplateWithTheCallersAsText) {
   testing::TempFolder folder;
   std::string source = std::string(VANDREL_SOURCE_DIR) + "/examples/templates/lastcall.html";
   writeFile(folder.file("lastcall.html"), readFile(source));
-  writeFile(folder.file("KELVORIN.CFG"), crlf({"BBSNAME=Caf\x82 <b>&", "OUTFILE=index.html /HTML",
-                                               "TEMPLATE=index.html lastcall.html"}));
+  writeFile(folder.file("KELVORIN.CFG"),
+            crlf({"BBSNAME=Caf\x82 <b>&", "OUTFILE=index.html /HTML /NODE",
+                  "TEMPLATE=index.html lastcall.html"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
-  writeFile(
-      folder.file("KELVORIN.1"),
-      crlf({testing::historyLine({.name = "<script>alert(1)</script>", .from = "Wilmslow"}),
-            testing::historyLine(
-                {.name = "<img src=x onerror=alert(1)>", .from = "A & B \"'", .time = "17:45"})}));
+  writeFile(folder.file("KELVORIN.2"),
+            crlf({testing::historyLine(
+                      {.name = "<script>alert(1)</script>", .from = "Wilmslow", .node = "<i>"}),
+                  testing::historyLine({.name = "<img src=x onerror=alert(1)>",
+                                        .from = "A & B \"'",
+                                        .node = "7",
+                                        .time = "17:45"})}));
   ASSERT_EQ(testing::runBinary(folder.path(), {}, testing::noFixedTime()).exitCode, 0);
   auto found = probe(folder.path(), kTemplateProbe);
   ASSERT_FALSE(found.empty()) << "the browser gave no result";
@@ -196,10 +199,11 @@ TEST(WebPage, ABrowserShowsAPageDrawnFromATemplateWithTheCallersAsText) {
   std::istringstream shown(decodeUri(found["rows"]));
   for (std::string row; std::getline(shown, row);) rows.push_back(row);
   ASSERT_EQ(rows.size(), 4u) << decodeUri(found["rows"]);
-  EXPECT_EQ(rows[0], "#|Name|From|Time|Date");
+  EXPECT_EQ(rows[0], "#|Name|From|Time|Date|Node");
   EXPECT_EQ(rows[1].substr(0, 25), "1|Ada Lovelace|Media, PA|");
-  EXPECT_EQ(rows[2], "2|<script>alert(1)</script>|Wilmslow|21:14|03-06");
-  EXPECT_EQ(rows[3], "3|<img src=x onerror=alert(1)>|A & B \"'|17:45|03-06");
+  EXPECT_EQ(rows[1].substr(rows[1].size() - 2), "|2");
+  EXPECT_EQ(rows[2], "2|<script>alert(1)</script>|Wilmslow|21:14|03-06|<i>");
+  EXPECT_EQ(rows[3], "3|<img src=x onerror=alert(1)>|A & B \"'|17:45|03-06|7");
   EXPECT_EQ(decodeUri(found["title"]), "Last callers of Caf\xC3\xA9 <b>&");
   // The stripes of the template's own style, which the page's policy lets in.
   EXPECT_EQ(found["odd"], "rgb(24, 36, 48)");

@@ -203,13 +203,22 @@ std::vector<TemplateFinding> checkTemplate(const Template& drawn, const OutputFi
       for (const TemplateLine& line : *part) each(line);
     }
   };
+  auto showsNode = [](const TemplateLine& line) {
+    for (const TemplatePiece& piece : line.pieces) {
+      if (piece.field == Field::Node) return true;
+    }
+    return false;
+  };
+  if (entry.nodeFlag && !drawn.callers.empty() &&
+      std::none_of(drawn.callers.begin(), drawn.callers.end(), showsNode)) {
+    found.push_back({drawn.callers.front().number,
+                     "a /NODE bulletin whose callers' lines show no {{NODE}}: the node column is "
+                     "left out"});
+  }
   if (!entry.nodeFlag) {
     everyLine([&](const TemplateLine& line) {
-      for (const TemplatePiece& piece : line.pieces) {
-        if (piece.field == Field::Node) {
-          found.push_back({line.number, "{{NODE}} is empty in a bulletin without /NODE"});
-          return;
-        }
+      if (showsNode(line)) {
+        found.push_back({line.number, "{{NODE}} is empty in a bulletin without /NODE"});
       }
     });
   }
