@@ -11,7 +11,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 all: build
 
 help:
-	@echo "make demo           build vandrel and run it in a scratch copy of examples/demo/"
+	@echo "make demo           build vandrel alone and run it in a scratch copy of examples/demo/"
 	@echo "make test           build everything and run every test"
 	@echo "make build          build vandrel and its tests in $(BUILD_DIR)/ (BUILD_TYPE=$(BUILD_TYPE))"
 	@echo "make release        build vandrel alone, optimised, in build-release/"
@@ -96,7 +96,9 @@ fuzz:
 bench: release
 	python3 bench/bench.py build-release/vandrel
 
-demo: build
+# The program alone: the tests are make test's.
+demo: $(BUILD_DIR)/.configured-$(BUILD_TYPE)
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target vandrel
 	scripts/demo.sh $(BUILD_DIR)/vandrel
 
 clean:
