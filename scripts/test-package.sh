@@ -18,6 +18,7 @@ test -f "$scratch/usr/share/doc/vandrel/copyright"
 test -f "$scratch/usr/share/doc/vandrel/examples/VANDREL.CFG"
 test -f "$scratch/usr/share/doc/vandrel/README.md"
 test -f "$scratch/usr/share/doc/vandrel/docs/demo-page.png"  # the README's picture
+test -f "$scratch/usr/share/doc/vandrel/docs/guide.md"  # a guide the README links
 test -x "$scratch/usr/share/doc/vandrel/examples/boards/wwiv/vandrel-logoff"  # a guide's script
 test -f "$scratch/usr/share/doc/vandrel/examples/templates/lastcall.ans"  # a template
 scripts/check-man-page.sh "$scratch/usr/share/man/man1/vandrel.1.gz"

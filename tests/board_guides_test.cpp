@@ -1,7 +1,8 @@
-// The README's board guides hold to examples/boards/: every block and script a guide shows is a
-// file there, as it is, and the files of one board agree with each other; each script, started as
-// its board starts it, with a drop file that board wrote, changes folder, finds the drop file and
-// records the caller through the real binary.
+// The board guides of docs/ hold to examples/boards/: every block and script a guide shows is a
+// file of its board there, as it is, and the files of one board agree with each other; each
+// script, started as its board starts it, with a drop file that board wrote, changes folder, finds
+// the drop file and records the caller through the real binary, and each board's way of keeping a
+// drop file keeps one the check reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include "config/switches.hpp"
 #include "support/sweeps.hpp"
 #include "support/test_support.hpp"
+#include "text/cp437.hpp"
 
 namespace vandrel {
 namespace {
@@ -26,19 +28,10 @@ const std::string kSource = VANDREL_SOURCE_DIR;
 const std::string kGuides = kSource + "/examples/boards";
 const std::string kDropFiles = kSource + "/tests/fixtures/dropfiles";
 
-// The README's board guides: the section "Your board" up to the next section.
-std::string guidesOfReadme() {
-  std::string readme = testing::readFile(kSource + "/README.md");
-  std::size_t begin = readme.find("\n### Your board\n");
-  if (begin == std::string::npos) return "";
-  return readme.substr(begin, readme.find("\n### ", begin + 1) - begin);
-}
-
-// The text of each board's guide, from its heading to the next.
-std::string guideOf(const std::string& guides, const std::string& heading) {
-  std::size_t begin = guides.find("\n#### " + heading);
-  if (begin == std::string::npos) return "";
-  return guides.substr(begin, guides.find("\n#### ", begin + 1) - begin);
+// A board's guide, docs/<folder>.md; empty when there is none.
+std::string guideOf(const std::string& folder) {
+  std::string path = kSource + "/docs/" + folder + ".md";
+  return testing::pathExists(path) ? testing::readFile(path) : "";
 }
 
 struct Block {
@@ -101,9 +94,9 @@ std::string placeOfScript(const std::string& text) {
 }
 
 struct Board {
-  const char* folder;   // in examples/boards/
-  const char* heading;  // its guide's heading in the README
-  const char* shows;    // the file of its guide that shows the bulletins, if one does
+  const char* folder;  // in examples/boards/, and its guide's name in docs/
+  const char* name;    // as the languages table names it
+  const char* shows;   // the file of its guide that shows the bulletins, if one does
 };
 
 const Board kBoards[] = {
@@ -131,29 +124,33 @@ std::string settingOf(const std::string& configuration, const std::string& key) 
   return "";
 }
 
-TEST(BoardGuides, TheReadmeShowsEveryFileOfTheGuidesAsItIs) {
-  std::string guides = guidesOfReadme();
-  ASSERT_FALSE(guides.empty()) << "the README has no section \"Your board\"";
-  std::vector<Block> blocks = blocksOf(guides);
-  ASSERT_GT(blocks.size(), 10u);
+TEST(BoardGuides, EachGuideShowsEveryFileOfItsBoardAsItIs) {
   std::set<std::string> shown;
-  for (const Block& block : blocks) {
-    std::string name = fileNamedBy(block.caption);
-    EXPECT_FALSE(name.empty()) << "a block whose caption names no file of examples/boards/: "
-                               << block.caption << "\n"
-                               << block.text;
-    if (name.empty()) continue;
-    ASSERT_TRUE(testing::pathExists(kGuides + "/" + name)) << name;
-    EXPECT_EQ(block.text, testing::replaced(guideFile(name), "\r\n", "\n")) << name;
-    shown.insert(name);
+  for (const Board& board : kBoards) {
+    SCOPED_TRACE(board.folder);
+    std::string guide = guideOf(board.folder);
+    ASSERT_FALSE(guide.empty()) << "no guide docs/" << board.folder << ".md";
+    std::vector<Block> blocks = blocksOf(guide);
+    ASSERT_GE(blocks.size(), 3u);
+    for (const Block& block : blocks) {
+      std::string name = fileNamedBy(block.caption);
+      EXPECT_FALSE(name.empty()) << "a block whose caption names no file of examples/boards/: "
+                                 << block.caption << "\n"
+                                 << block.text;
+      if (name.empty()) continue;
+      EXPECT_EQ(fs::path(name).parent_path().string(), board.folder)
+          << name << " is another board's";
+      ASSERT_TRUE(testing::pathExists(kGuides + "/" + name)) << name;
+      EXPECT_EQ(block.text, testing::replaced(guideFile(name), "\r\n", "\n")) << name;
+      shown.insert(name);
+    }
   }
   for (const std::string& file : guideFiles()) {
-    EXPECT_EQ(shown.count(file), 1u) << "the README's guides do not show " << file;
+    EXPECT_EQ(shown.count(file), 1u) << "no guide shows " << file;
   }
 }
 
 TEST(BoardGuides, EveryScriptIsExecutableAndStartedFromWhereTheGuidePutsIt) {
-  std::string guides = guidesOfReadme();
   int scripts = 0;
   for (const std::string& file : guideFiles()) {
     std::string text = guideFile(file);
@@ -178,19 +175,19 @@ TEST(BoardGuides, EveryScriptIsExecutableAndStartedFromWhereTheGuidePutsIt) {
         EXPECT_EQ(starter.substr(begin, at + 1 + name.size() - begin), place) << other;
       }
     }
+    std::string guide = guideOf(board);
     std::size_t mentions = 0;
-    for (std::size_t at = 0; (at = guides.find(place, at)) != std::string::npos; ++at) ++mentions;
+    for (std::size_t at = 0; (at = guide.find(place, at)) != std::string::npos; ++at) ++mentions;
     EXPECT_GE(mentions, 2u) << "the guide says nowhere how the board starts " << place;
   }
   EXPECT_GE(scripts, 5);
 }
 
 TEST(BoardGuides, EachBoardShowsTheBulletinsItsConfigurationWritesInALanguageItReads) {
-  std::string readme = testing::readFile(kSource + "/README.md");
-  std::string guides = guidesOfReadme();
+  // The languages table of the templates guide.
+  std::string languages = testing::readFile(kSource + "/docs/templates.md");
   for (const Board& board : kBoards) {
     SCOPED_TRACE(board.folder);
-    EXPECT_FALSE(guideOf(guides, board.heading).empty()) << "no guide " << board.heading;
     std::string configuration = guideFile(std::string(board.folder) + "/VANDREL.CFG");
     std::vector<std::string> bulletins = outFiles(configuration);
     ASSERT_FALSE(bulletins.empty());
@@ -209,12 +206,12 @@ TEST(BoardGuides, EachBoardShowsTheBulletinsItsConfigurationWritesInALanguageItR
           continue;
         }
         std::string mark = "| `" + std::string(known.word) + "` |";
-        std::size_t row = readme.find(mark);
+        std::size_t row = languages.find(mark);
         ASSERT_NE(row, std::string::npos) << "the languages table has no row " << mark;
-        std::string line = readme.substr(row, readme.find('\n', row) - row);
+        std::string line = languages.substr(row, languages.find('\n', row) - row);
         std::string suits = line.substr(line.rfind('|', line.size() - 2));
-        EXPECT_TRUE(testing::contains(suits, board.heading)) << line;
-        EXPECT_FALSE(testing::contains(suits, std::string("not ") + board.heading)) << line;
+        EXPECT_TRUE(testing::contains(suits, board.name)) << line;
+        EXPECT_FALSE(testing::contains(suits, std::string("not ") + board.name)) << line;
       }
     }
   }
@@ -233,6 +230,7 @@ struct Route {
   const char* dropFolder;  // the folder the board writes the drop files to, below the root
   std::vector<std::pair<const char*, const char*>> dropFiles;  // a sample, the board's name for it
   const char* caller;  // the name the histories then begin with, in code page 437
+  bool quiet = false;  // --screen=none: the run shows nothing
 };
 
 const std::vector<std::pair<const char*, const char*>> kWwivDropFiles = {
@@ -263,8 +261,21 @@ const Route kRoutes[] = {
      "",
      "e/1/temp",
      kWwivDropFiles,
-     "Z\x9aRCHER B\x8eR"},
-    {"WWIV's LOGON_CMD and chain",
+     "Z\x9aRCHER B\x8eR",
+     true},
+    {"WWIV's LOGON_CMD",
+     "wwiv",
+     "/wwiv",
+     "vandrel-logon",
+     "VANDREL.CFG",
+     {"{temp}"},
+     {},
+     "",
+     "e/1/temp",
+     kWwivDropFiles,
+     "Z\x9aRCHER B\x8eR",
+     true},
+    {"WWIV's chain",
      "wwiv",
      "/wwiv",
      "vandrel-door",
@@ -299,54 +310,76 @@ const Route kRoutes[] = {
      "Z\x81rcher B\x84r"},
 };
 
+// A board's folders as its guide lays them out below a scratch folder: every script of the board
+// where its header puts it, the configuration, the history folder its first step makes and the
+// bulletins' folders, and vandrel on the PATH of the board's user.
+struct LaidBoard {
+  std::string root;           // the board's folder
+  std::string configuration;  // the configuration's path
+  std::string histories;      // HISTORYDIR=
+  std::vector<std::string> bulletins;
+  std::vector<std::string> environment;
+  // A path of the guide's, such as /wwiv/vandrel-logoff, on this board.
+  std::string below(const std::string& name) const {
+    return name.empty() ? root : root + "/" + name;
+  }
+};
+
+LaidBoard layBoard(const testing::TempFolder& folder, const std::string& board,
+                   const std::string& boardRoot, const std::string& configurationPlace) {
+  LaidBoard laid;
+  laid.root = folder.file("board");
+  auto onBoard = [&](const std::string& text) {
+    return testing::replaced(text, boardRoot, laid.root);
+  };
+  for (const std::string& file : guideFiles()) {
+    if (fs::path(file).parent_path().string() != board) continue;
+    std::string text = guideFile(file);
+    if (text.rfind("#!", 0) != 0) continue;
+    std::string script = onBoard(placeOfScript(text));
+    fs::create_directories(fs::path(script).parent_path());
+    testing::writeFile(script, onBoard(text));
+    // With the mode bits the guide gives it.
+    fs::permissions(script, fs::status(kGuides + "/" + file).permissions());
+  }
+  std::string configuration = onBoard(guideFile(board + "/VANDREL.CFG"));
+  laid.configuration = laid.below(configurationPlace);
+  fs::create_directories(fs::path(laid.configuration).parent_path());
+  testing::writeFile(laid.configuration, configuration);
+  laid.histories = settingOf(configuration, "HISTORYDIR=");
+  fs::create_directories(laid.histories);
+  for (const std::string& line : outFiles(configuration)) {
+    laid.bulletins.push_back(line.substr(0, line.find(' ')));
+    fs::create_directories(fs::path(laid.bulletins.back()).parent_path());
+  }
+  fs::create_directories(folder.file("bin"));
+  fs::create_symlink(VANDREL_BINARY, folder.file("bin/vandrel"));
+  const char* path = std::getenv("PATH");
+  laid.environment = {"PATH=" + folder.file("bin") + ":" +
+                      (path != nullptr ? path : "/usr/bin:/bin")};
+  return laid;
+}
+
+// Writes the drop files of a call into folder, as the board writes them; the path of the first.
+std::string writeDropFiles(const std::string& folder,
+                           const std::vector<std::pair<const char*, const char*>>& dropFiles) {
+  fs::create_directories(folder);
+  for (const auto& [sample, name] : dropFiles) {
+    testing::writeFile(folder + "/" + name,
+                       testing::readFile(kDropFiles + "/" + std::string(sample)));
+  }
+  return folder + "/" + dropFiles.front().second;
+}
+
 TEST(BoardGuides, EachScriptStartedAsItsBoardStartsItRecordsTheCaller) {
   VANDREL_SKIP_UNDER_WINE("the scripts of boards on Linux");
   for (const Route& route : kRoutes) {
     SCOPED_TRACE(route.name);
     testing::TempFolder folder;
-    const std::string root = folder.file("board");
-    auto below = [&](const std::string& name) { return name.empty() ? root : root + "/" + name; };
-    auto onBoard = [&](const std::string& text) {
-      return testing::replaced(text, route.root, root);
-    };
-    std::string board = route.board;
-
-    // The board's folders, the script and the configuration where the guide puts them, and the
-    // history folder its first step makes.
-    fs::create_directories(below(route.dropFolder));
-    fs::create_directories(below(route.startsIn));
-    std::string script = below(route.script);
-    fs::create_directories(fs::path(script).parent_path());
-    testing::writeFile(
-        script, onBoard(guideFile(board + "/" + fs::path(route.script).filename().string())));
-    // With the mode bits the guide gives it.
-    fs::permissions(
-        script, fs::status(kGuides + "/" + board + "/" + fs::path(route.script).filename().string())
-                    .permissions());
-    std::string configuration = onBoard(guideFile(board + "/VANDREL.CFG"));
-    testing::writeFile(below(route.configuration), configuration);
-    std::string histories = settingOf(configuration, "HISTORYDIR=");
-    ASSERT_FALSE(histories.empty());
-    fs::create_directories(histories);
-    std::vector<std::string> bulletins;
-    for (const std::string& line : outFiles(configuration)) {
-      bulletins.push_back(line.substr(0, line.find(' ')));
-      fs::create_directories(fs::path(bulletins.back()).parent_path());
-    }
-    // vandrel on the PATH of the board's user.
-    fs::create_directories(folder.file("bin"));
-    fs::create_symlink(VANDREL_BINARY, folder.file("bin/vandrel"));
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> environment = {"PATH=" + folder.file("bin") + ":" +
-                                            (path != nullptr ? path : "/usr/bin:/bin")};
-
-    // The drop files, as the board writes them for the call.
-    std::string temp = below(route.dropFolder);
-    for (const auto& [sample, name] : route.dropFiles) {
-      testing::writeFile(temp + "/" + name,
-                         testing::readFile(kDropFiles + "/" + std::string(sample)));
-    }
-    std::string drop = temp + "/" + route.dropFiles.front().second;
+    LaidBoard board = layBoard(folder, route.board, route.root, route.configuration);
+    fs::create_directories(board.below(route.startsIn));
+    std::string temp = board.below(route.dropFolder);
+    std::string drop = writeDropFiles(temp, route.dropFiles);
     auto given = [&](std::vector<std::string> words) {
       for (std::string& word : words)
         word = testing::replaced(testing::replaced(word, "{temp}", temp), "{drop}", drop);
@@ -356,32 +389,116 @@ TEST(BoardGuides, EachScriptStartedAsItsBoardStartsItRecordsTheCaller) {
     // The check, given the board's drop file from elsewhere, finds nothing wrong.
     auto check = testing::runCommand(
         folder.path(),
-        {VANDREL_BINARY, "--check", "--dropfile=" + drop, below(route.configuration)});
+        {VANDREL_BINARY, "--check", "--dropfile=" + drop, board.below(route.configuration)});
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_TRUE(testing::contains(check.output, "\nA run here would record the caller"))
         << check.output;
 
     std::vector<std::string> command = given(route.arguments);
-    command.insert(command.begin(), script);
+    command.insert(command.begin(), board.below(route.script));
     std::vector<std::string> settings = given(route.environment);
-    settings.insert(settings.end(), environment.begin(), environment.end());
-    auto run = testing::runCommand(below(route.startsIn), command, "x", "", settings);
+    settings.insert(settings.end(), board.environment.begin(), board.environment.end());
+    auto run = testing::runCommand(board.below(route.startsIn), command, "x", "", settings);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(testing::contains(run.output, "All done!")) << run.output;
+    if (route.quiet) {
+      EXPECT_EQ(run.output, "") << "a quiet run showed something";
+    } else {
+      EXPECT_TRUE(testing::contains(run.output, "All done!")) << run.output;
+    }
 
     std::vector<std::string> history =
-        testing::linesOf(testing::readFile(histories + "/KELVORIN.1"));
+        testing::linesOf(testing::readFile(board.histories + "/KELVORIN.1"));
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.front().rfind(route.caller, 0), 0u) << history.front();
-    for (const std::string& bulletin : bulletins) {
+    for (const std::string& bulletin : board.bulletins) {
       EXPECT_TRUE(testing::contains(testing::readFile(bulletin), route.caller)) << bulletin;
     }
-    EXPECT_FALSE(testing::pathExists(histories + "/KELVORIN.ERR"))
-        << testing::readFile(histories + "/KELVORIN.ERR");
+    EXPECT_FALSE(testing::pathExists(board.histories + "/KELVORIN.ERR"))
+        << testing::readFile(board.histories + "/KELVORIN.ERR");
     for (const auto& entry : fs::directory_iterator(temp)) {
       EXPECT_NE(entry.path().filename().string().rfind("KELVORIN", 0), 0u)
           << "a file of Vandrel's in the drop file's folder: " << entry.path();
     }
+  }
+}
+
+// One board's way of keeping a drop file for the check between calls.
+struct Keeping {
+  const char* board;
+  const char* root;
+  const char* configuration;
+  const char* script;                  // below the root
+  std::vector<std::string> arguments;  // "{temp}" is the drop file's folder, "{drop}" the file
+  const char* dropFolder;
+  std::pair<const char*, const char*> dropFile;  // a sample, the board's name for it
+  const char* kept;                              // where the copy is then, below the root
+  const char* caller;                            // in code page 437
+};
+
+const Keeping kKeepings[] = {
+    {"enigma",
+     "/opt/enigma-bbs",
+     "VANDREL.CFG",
+     "doors/vandrel-keep.sh",
+     {"{drop}", "3"},
+     "drop/node3",
+     {"enigma-DOOR.SYS", "DOOR.SYS"},
+     "lastcallers/kept/node3/DOOR.SYS",
+     "Z\x81rcher B\x84r"},
+    {"wwiv",
+     "/wwiv",
+     "VANDREL.CFG",
+     "vandrel-keep",
+     {"{temp}"},
+     "e/1/temp",
+     {"wwiv5-door.sys", "door.sys"},
+     "data/lastcallers/kept/door.sys",
+     "Z\x9aRCHER B\x8eR"},
+    {"synchronet",
+     "/sbbs",
+     "ctrl/VANDREL.CFG",
+     "exec/vandrel-keep",
+     {"1"},
+     "node1",
+     {"sbbs-DOOR.SYS", "DOOR.SYS"},
+     "data/lastcallers/kept/node1/DOOR.SYS",
+     "Marlin"},
+    {"mystic",
+     "/mystic",
+     "VANDREL.CFG",
+     "vandrel-keep",
+     {"1"},
+     "temp1",
+     {"layout-mystic-door32.sys", "door32.sys"},
+     "data/lastcallers/kept/node1/door32.sys",
+     "Z\x81rcher B\x84r"},
+};
+
+TEST(BoardGuides, EachBoardsWayOfKeepingADropFileKeepsOneTheCheckReads) {
+  VANDREL_SKIP_UNDER_WINE("the scripts of boards on Linux");
+  for (const Keeping& keeping : kKeepings) {
+    SCOPED_TRACE(keeping.board);
+    testing::TempFolder folder;
+    LaidBoard board = layBoard(folder, keeping.board, keeping.root, keeping.configuration);
+    std::string temp = board.below(keeping.dropFolder);
+    std::string drop = writeDropFiles(temp, {keeping.dropFile});
+    std::vector<std::string> command = {board.below(keeping.script)};
+    for (const std::string& word : keeping.arguments) {
+      command.push_back(testing::replaced(testing::replaced(word, "{temp}", temp), "{drop}", drop));
+    }
+    auto kept = testing::runCommand(temp, command, "x", "", board.environment);
+    EXPECT_EQ(kept.exitCode, 0) << kept.output;
+    // Under the board's own name for it, byte for byte.
+    std::string copy = board.below(keeping.kept);
+    ASSERT_TRUE(testing::pathExists(copy)) << kept.output;
+    EXPECT_EQ(testing::readFile(copy), testing::readFile(drop));
+    // The board's folder emptied, as it is between calls: the check reads the copy.
+    fs::remove_all(temp);
+    auto check = testing::runCommand(
+        folder.path(), {VANDREL_BINARY, "--check", "--dropfile=" + copy, board.configuration});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_TRUE(testing::contains(check.output, ": \"" + cp437ToUtf8(keeping.caller) + "\""))
+        << check.output;
   }
 }
 
@@ -419,6 +536,13 @@ TEST(BoardGuides, TheDosBoardsBatchFileRecordsTheCallerUnderWindows) {
   EXPECT_TRUE(testing::contains(coded, "@0B@"));
   EXPECT_TRUE(testing::contains(testing::readFile(root + "/TEXT/LASTCALL.ANS"), "\x1b["));
   EXPECT_FALSE(testing::pathExists(root + "/NODE1/KELVORIN.1"));
+
+  // The batch file that keeps a copy of the drop file for the check.
+  testing::writeFile(root + "/KEEP.BAT", onBoard(guideFile("dos/KEEP.BAT")));
+  testing::runCommand(root, {"wine", "cmd", "/c", windowsRoot + "\\KEEP.BAT", "1"}, "x", "",
+                      {"WINEDEBUG=-all"});
+  EXPECT_EQ(testing::readFile(root + "/HISTORY/KEPT/NODE1/DOOR.SYS"),
+            testing::readFile(root + "/NODE1/DOOR.SYS"));
 }
 
 }  // namespace

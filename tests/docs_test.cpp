@@ -1,7 +1,9 @@
-// The guides hold to what the program says and knows: the manual and the README list every switch
-// and option, and the README explains every text the screen can show.
+// The guides hold to what the program says and knows: the manual and the guides list every switch,
+// option, key, field and drop file and agree on the lists they both give, the sysop's guide
+// explains every text the screen can show, and the README leads to every guide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -11,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/rip_scene.hpp"
 #include "bulletin/templates.hpp"
 #include "config/configuration.hpp"
 #include "config/drop_file_formats.hpp"
 #include "config/switches.hpp"
 #include "console/screen_texts.hpp"
+#include "history/board_files.hpp"
 #include "run/command_line.hpp"
 #include "support/test_support.hpp"
 #include "text/cp437.hpp"
@@ -23,7 +27,30 @@
 namespace vandrel {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kSource = VANDREL_SOURCE_DIR;
+
+// The sysop's guide and the templates guide, the two that explain what the manual lists.
+std::string guides() {
+  return testing::readFile(kSource + "/docs/guide.md") + "\n" +
+         testing::readFile(kSource + "/docs/templates.md");
+}
+
+// The manual's entry that begins with start: up to the next entry or section.
+std::string manualEntry(const std::string& manual, const std::string& start) {
+  std::size_t begin = manual.find(start);
+  if (begin == std::string::npos) return "";
+  std::size_t end = std::min(manual.find("\n.TP", begin + 1), manual.find("\n.SH", begin + 1));
+  return manual.substr(begin, end - begin);
+}
+
+// The row of a Markdown table that begins with its first cell.
+std::string tableRow(const std::string& markdown, const std::string& first) {
+  std::size_t begin = markdown.find("\n| " + first + " |");
+  if (begin == std::string::npos) return "";
+  return markdown.substr(begin + 1, markdown.find('\n', begin + 1) - begin - 1);
+}
 
 std::string trimmed(const std::string& text) {
   std::size_t begin = text.find_first_not_of(' ');
@@ -38,55 +65,55 @@ std::string inGroff(std::string_view text) {
   return source;
 }
 
-TEST(Docs, TheManualAndTheReadmeListEverySwitchAndOption) {
+TEST(Docs, TheManualAndTheGuidesListEverySwitchAndOption) {
   std::string manual = testing::readFile(kSource + "/man/vandrel.1");
-  std::string readme = testing::readFile(kSource + "/README.md");
+  std::string guide = guides();
   for (const OutFileSwitch& known : kOutFileSwitches) {
     EXPECT_TRUE(testing::contains(manual, ".B " + std::string(known.word)))
         << "the manual does not list " << known.word;
-    EXPECT_TRUE(testing::contains(readme, "`" + std::string(known.word) + "`"))
-        << "the README does not list " << known.word;
+    EXPECT_TRUE(testing::contains(guide, "`" + std::string(known.word) + "`"))
+        << "the guides do not list " << known.word;
   }
   for (const CommandOption& option : kCommandOptions) {
     EXPECT_TRUE(testing::contains(manual, inGroff(option.word)))
         << "the manual does not list " << option.word;
-    EXPECT_TRUE(testing::contains(readme, std::string(option.word)))
-        << "the README does not list " << option.word;
+    EXPECT_TRUE(testing::contains(guide, std::string(option.word)))
+        << "the guides do not list " << option.word;
   }
   for (const ScreenBytesName& screen : kScreenBytesNames) {
     std::string name(screen.name);
     EXPECT_TRUE(testing::contains(manual, ".B " + name)) << "the manual does not list " << name;
-    EXPECT_TRUE(testing::contains(readme, "`--screen=" + name + "`"))
-        << "the README does not list --screen=" << name;
+    EXPECT_TRUE(testing::contains(guide, "`--screen=" + name + "`"))
+        << "the guides do not list --screen=" << name;
   }
 }
 
-TEST(Docs, TheManualAndTheReadmeExplainEveryKey) {
+TEST(Docs, TheManualAndTheGuidesExplainEveryKey) {
   std::string manual = testing::readFile(kSource + "/man/vandrel.1");
-  std::string readme = testing::readFile(kSource + "/README.md");
+  std::string guide = guides();
   for (const KeyPrefix& key : kKeys) {
     std::string prefix(key.prefix);
-    EXPECT_TRUE(testing::contains(readme, "| `" + prefix + "` |"))
-        << "the README's table does not explain " << prefix;
+    EXPECT_TRUE(testing::contains(guide, "| `" + prefix + "` |"))
+        << "the guides' table does not explain " << prefix;
     EXPECT_TRUE(testing::contains(manual, "\n.BI " + prefix) ||
                 testing::contains(manual, "\n.BR " + prefix))
         << "the manual does not explain " << prefix;
   }
 }
 
-TEST(Docs, TheManualAndTheReadmeListEveryFieldOfATemplate) {
+TEST(Docs, TheManualAndTheGuidesListEveryFieldOfATemplate) {
   std::string manual = testing::readFile(kSource + "/man/vandrel.1");
-  std::string readme = testing::readFile(kSource + "/README.md");
+  std::string guide = guides();
   for (const FieldRow& row : kFields) {
     std::string field = "{{" + std::string(row.word) + "}}";
-    EXPECT_TRUE(testing::contains(readme, "`" + field + "`")) << "the README lacks " << field;
+    EXPECT_TRUE(testing::contains(guide, "`" + field + "`")) << "the guides lack " << field;
     EXPECT_TRUE(testing::contains(manual, field)) << "the manual lacks " << field;
   }
 }
 
-TEST(Docs, TheManualAndTheReadmeSayHowEveryDropFileIsRead) {
+TEST(Docs, TheManualAndTheGuidesSayHowEveryDropFileIsRead) {
   std::string manual = testing::readFile(kSource + "/man/vandrel.1");
-  std::string readme = testing::readFile(kSource + "/README.md");
+  std::string guide = guides();
   for (const DropFileFormat& format : kDropFileFormats) {
     std::string name(format.name);
     if (std::size_t mark = name.find('?'); mark != std::string::npos) name.replace(mark, 1, "n");
@@ -95,18 +122,101 @@ TEST(Docs, TheManualAndTheReadmeSayHowEveryDropFileIsRead) {
             ? ".B " + name
             : ".BI " + name.substr(0, name.find('n')) + " n " + name.substr(name.find('n') + 1);
     EXPECT_TRUE(testing::contains(manual, inManual)) << "the manual does not list " << name;
-    EXPECT_TRUE(testing::contains(readme, "| `" + name + "` |"))
-        << "the README's table does not list " << name;
+    EXPECT_TRUE(testing::contains(guide, "| `" + name + "` |"))
+        << "the guides' table does not list " << name;
   }
 }
 
-TEST(Docs, TheReadmeExplainsEveryTextOfTheScreen) {
-  std::string readme = testing::readFile(kSource + "/README.md");
+TEST(Docs, TheSysopsGuideExplainsEveryTextOfTheScreen) {
+  std::string guide = testing::readFile(kSource + "/docs/guide.md");
   for (const ScreenText& text : kScreenTexts) {
     std::string shown = cp437ToUtf8(trimmed(std::string(text.text)));
     if (shown.empty()) continue;
-    EXPECT_TRUE(testing::contains(readme, shown))
-        << "the README does not explain \"" << shown << "\"";
+    EXPECT_TRUE(testing::contains(guide, shown)) << "the guides do not explain \"" << shown << "\"";
+  }
+}
+
+// The relative links of a Markdown file: "docs/guide.md" of "[the guide](docs/guide.md#files)".
+std::vector<std::string> linksOf(const std::string& markdown) {
+  std::vector<std::string> links;
+  std::regex link(R"(\]\(([^)#:]+)(#[^)]*)?\))");
+  for (auto at = std::sregex_iterator(markdown.begin(), markdown.end(), link);
+       at != std::sregex_iterator(); ++at) {
+    links.push_back((*at)[1]);
+  }
+  return links;
+}
+
+TEST(Docs, TheReadmeLeadsToEveryGuideAndEveryLinkToAFile) {
+  std::set<std::string> linked;
+  std::vector<fs::path> pages = {fs::path(kSource) / "README.md"};
+  for (const auto& entry : fs::directory_iterator(fs::path(kSource) / "docs")) {
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  }
+  for (const fs::path& page : pages) {
+    for (const std::string& link : linksOf(testing::readFile(page.string()))) {
+      fs::path target = (page.parent_path() / link).lexically_normal();
+      EXPECT_TRUE(fs::exists(target)) << page.filename() << " links " << link;
+      if (page.filename() == "README.md") linked.insert(target.string());
+    }
+  }
+  for (const fs::path& page : pages) {
+    if (page.filename() == "README.md") continue;
+    EXPECT_EQ(linked.count(page.lexically_normal().string()), 1u)
+        << "the README does not lead to " << page.filename();
+  }
+}
+
+TEST(Docs, TheManualAndTheGuideNameEveryDropFileThatMayLackANode) {
+  std::string manual = testing::readFile(kSource + "/man/vandrel.1");
+  std::string nodeEntry = manualEntry(manual, "\n.BI NODE= node");
+  std::string nodeRow = tableRow(testing::readFile(kSource + "/docs/guide.md"), "`NODE=`");
+  ASSERT_FALSE(nodeEntry.empty());
+  ASSERT_FALSE(nodeRow.empty());
+  for (const DropFileFormat& format : kDropFileFormats) {
+    // No node line, or one past the lines every file of the format has.
+    if (format.node != 0 && format.node <= format.lines) continue;
+    std::string name(format.name);
+    if (std::size_t mark = name.find('?'); mark != std::string::npos) name.replace(mark, 1, "1");
+    EXPECT_TRUE(testing::contains(nodeEntry, name)) << "the manual's NODE= leaves out " << name;
+    EXPECT_TRUE(testing::contains(nodeRow, "`" + name + "`"))
+        << "the guide's NODE= leaves out " << name;
+  }
+}
+
+TEST(Docs, TheManualAndTheGuideNameEveryFileABulletinMayNotBe) {
+  std::string manual = testing::readFile(kSource + "/man/vandrel.1");
+  std::string refused = manualEntry(manual, "\n.B 64\n");
+  std::string outFileRow = tableRow(testing::readFile(kSource + "/docs/guide.md"), "`OUTFILE=`");
+  ASSERT_FALSE(refused.empty());
+  ASSERT_FALSE(outFileRow.empty());
+  BoardFiles board = boardFilesIn("");
+  std::vector<std::string> own = {board.history(HistoryPair::Plain),
+                                  board.history(HistoryPair::Node),
+                                  board.log,
+                                  board.lock,
+                                  board.record,
+                                  std::string(kSceneFile),
+                                  "drop files",
+                                  "configuration file"};
+  for (const std::string& name : own) {
+    EXPECT_TRUE(testing::contains(refused, name)) << "error 64 of the manual leaves out " << name;
+    EXPECT_TRUE(testing::contains(outFileRow, name)) << "the guide's OUTFILE= leaves out " << name;
+  }
+  EXPECT_TRUE(testing::contains(refused, "TEMPLATE"));
+  EXPECT_TRUE(testing::contains(outFileRow, "`TEMPLATE=`"));
+}
+
+TEST(Docs, TheManualListsTheExitStatusesInOrder) {
+  std::string manual = testing::readFile(kSource + "/man/vandrel.1");
+  std::string section = manual.substr(manual.find(".SH EXIT STATUS"));
+  section = section.substr(0, section.find("\n.SH", 1));
+  std::size_t last = 0;
+  for (const char* status : {"\n.B 0\n", "\n.B 1\n", "\n.B 2\n", "\n.B 128 + "}) {
+    std::size_t at = section.find(status);
+    ASSERT_NE(at, std::string::npos) << status;
+    EXPECT_GT(at, last) << status << " out of order";
+    last = at;
   }
 }
 
@@ -134,7 +244,6 @@ std::optional<std::set<std::string>> allowedBy(const std::string& readme,
 }
 
 TEST(Docs, EachFolderSaysWhatItMayUseAndUsesNothingElse) {
-  namespace fs = std::filesystem;
   std::set<std::string> folders;
   for (const auto& entry : fs::directory_iterator(kSource + "/src")) {
     if (entry.is_directory()) folders.insert(entry.path().filename().string());
@@ -210,7 +319,6 @@ int catchesIn(const std::string& source) {
 }
 
 TEST(Docs, ArchitectureListsEveryCatchOfTheProgram) {
-  namespace fs = std::filesystem;
   std::string architecture = testing::readFile(kSource + "/ARCHITECTURE.md");
   // "| `run/exits.cpp` | 2 | ...": the table's rows, each a file and its clauses.
   static const std::regex row("\n\\| `([a-z_/]+\\.[ch]pp)` \\| ([0-9]+) \\|");
@@ -232,7 +340,6 @@ TEST(Docs, ArchitectureListsEveryCatchOfTheProgram) {
 }
 
 TEST(Docs, ArchitectureNamesEveryFileOfTheProgram) {
-  namespace fs = std::filesystem;
   std::string architecture = testing::readFile(kSource + "/ARCHITECTURE.md");
   for (const auto& entry : fs::recursive_directory_iterator(kSource + "/src")) {
     std::string path = fs::relative(entry.path(), kSource + "/src").string();
