@@ -12,7 +12,8 @@ else the build folder). For each history size it reports the medians of interlea
 vandrel and of the baselines, the ratio to the mode's baseline, the run's peak resident memory,
 its system calls, its flushes (fsync, fdatasync, sync_file_range) and the bytes it wrote (from
 /proc/PID/io: passed to write calls, and sent to the disk); then, in memory, one bulletin drawn
-from a template against the same in its own layout, and a small run against /bin/true. BENCH_MODES="memory" or "disk" runs one mode only.
+from a template against the same in its own layout, a page and a feed over a call log of a
+million lines against the same without the log, and a small run against /bin/true. BENCH_MODES="memory" or "disk" runs one mode only.
 """
 import os
 import resource
@@ -209,6 +210,53 @@ def template_row(root):
     shutil.rmtree(saved)
 
 
+def write_call_log(path, lines):
+    """A call log of so many lines, a call a minute back from the run's day."""
+    with open(path, "wb") as log:
+        for start in range(0, lines, 10000):
+            chunk = []
+            for i in range(start, min(lines, start + 10000)):
+                day, minute = divmod(i, 1440)
+                chunk.append('{"when":"2026-%02d-%02dT%02d:%02d:00+00:00","time":"%02d:%02d",'
+                             '"date":"%02d-%02d","node":"1","name":"Caller %d","location":'
+                             '"Somewhere, ST","format":"DOOR.SYS","call":"recorded"}\n' % (
+                                 1 + day // 28 % 12, 1 + day % 28, minute // 60, minute % 60,
+                                 minute // 60, minute % 60, 1 + day // 28 % 12, 1 + day % 28,
+                                 i % 5000))
+            log.write("".join(chunk).encode())
+
+
+def call_log_row(root):
+    """A page and a feed over a call log of a million lines, against the same without the log."""
+    lines = 1000000
+    config = ["BBSNAME=Benchmark BBS", "NUMKEEP=20", "OUTFILE=index.html /HTML /NODE",
+              "OUTFILE=last.json /JSON /NODE"]
+    folder, saved = make_folder(root, 20, config)
+    write_call_log(os.path.join(saved, "KELVORIN.LOG"), lines)
+    with open(os.path.join(folder, "NOLOG.CFG"), "wb") as f:
+        f.write(crlf(config + ["CALLLOG=NO"]))
+
+    def restore_log():
+        restore(folder, saved)
+        shutil.copy(os.path.join(saved, "KELVORIN.LOG"), os.path.join(folder, "KELVORIN.LOG"))
+
+    logged, plain = [], []
+    for _ in range(REPEATS):
+        restore_log()
+        logged.append(timed([BINARY], folder))
+        restore_log()
+        plain.append(timed([BINARY, "NOLOG.CFG"], folder))
+    restore_log()
+    peak, _, _ = peak_and_io([BINARY], folder)
+    restore_log()
+    plain_peak, _, _ = peak_and_io([BINARY, "NOLOG.CFG"], folder)
+    print("a page and a feed over a call log of %d lines: %.4f s, peak %d KiB; "
+          "without the log (CALLLOG=NO) %.4f s, peak %d KiB"
+          % (lines, statistics.median(logged), peak, statistics.median(plain), plain_peak))
+    shutil.rmtree(folder)
+    shutil.rmtree(saved)
+
+
 def measure(mode, where):
     durable = mode == "disk"
     root = tempfile.mkdtemp(prefix="vandrel-bench-", dir=where)
@@ -253,6 +301,7 @@ def measure(mode, where):
             return
 
         template_row(root)
+        call_log_row(root)
 
         small, saved = make_folder(root, 20, ["BBSNAME=Small", "NUMKEEP=20", *CONFIG[1:5]])
         runs, trues = [], []

@@ -165,6 +165,7 @@ TEST_F(CommandLine, CheckOfAConfigurationWithoutFaultsNamesTheCaller) {
       "  no findings\n" +
           std::string("DOOR.SYS: \"Ada Lovelace\" from \"Media, PA\", node \"2\" (its line 4), "
                       "security level \"100\".\n") +
+          "A run keeps no call log: no page, feed or template field needs one.\n" +
           systemLogLine() +
           "Nothing is wrong.\n"
           "A run here would record the caller: \"All done!\".\n");
@@ -444,6 +445,7 @@ TEST_F(CommandLine, CheckReportsEveryProblemWithItsLine) {
   EXPECT_TRUE(
       contains(noCaller.output,
                "No drop file (" + dropFileNames() + " in this folder): no caller to check.\n" +
+                   "A run keeps no call log: no page, feed or template field needs one.\n" +
                    systemLogLine() +
                    "1 problem.\nA run here "
                    "would fail: \"You MUST run Vandrel from the directory where DOOR.SYS is "

@@ -196,6 +196,7 @@ TEST(Docs, TheManualAndTheGuideNameEveryFileABulletinMayNotBe) {
                                   board.log,
                                   board.lock,
                                   board.record,
+                                  board.calls,
                                   std::string(kSceneFile),
                                   "drop files",
                                   "configuration file"};

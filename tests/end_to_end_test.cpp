@@ -165,10 +165,19 @@ TEST_P(Golden, RunTurnsTheFolderBeforeIntoTheFolderAfter) {
   }
   EXPECT_EQ(actual.size(), expected.size()) << "no other file is left behind";
 
-  // The same caller again is a repeat caller: every file stays as it is.
+  // The same caller again is a repeat caller: every file stays as it is, but for the call log,
+  // where there is one, which counts the call.
   auto second = vandrel();
   EXPECT_NE(second.output.find("Output Files Unchanged.."), std::string::npos) << second.output;
-  EXPECT_EQ(folderContents(folder.path()), actual);
+  auto again = folderContents(folder.path());
+  if (actual.count("KELVORIN.LOG") > 0) {
+    std::string logged = actual["KELVORIN.LOG"];
+    std::string repeat = logged.substr(logged.rfind('\n', logged.size() - 2) + 1);
+    repeat.replace(repeat.find("\"call\":\"recorded\""), 17, "\"call\":\"repeat\"");
+    EXPECT_EQ(again["KELVORIN.LOG"], logged + repeat);
+    again["KELVORIN.LOG"] = logged;
+  }
+  EXPECT_EQ(again, actual);
 }
 
 // Every case in the golden folder.

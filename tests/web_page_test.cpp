@@ -121,9 +121,9 @@ std::map<std::string, std::string> probe(const std::string& folder,
 TEST(WebPage, ABrowserShowsTheBulletinsLinesInVgaColoursAndRunsNothing) {
   if (browser().empty()) GTEST_SKIP() << "Chromium is not installed (Debian package chromium)";
   testing::TempFolder folder;
-  writeFile(
-      folder.file("KELVORIN.CFG"),
-      crlf({"BBSNAME=Caf\x82 <b>&", "OUTFILE=index.html /HTML /NODE", "OUTFILE=PLAIN.TXT /NODE"}));
+  writeFile(folder.file("KELVORIN.CFG"),
+            crlf({"BBSNAME=Caf\x82 <b>&", "OUTFILE=index.html /HTML /NODE",
+                  "OUTFILE=PLAIN.TXT /NODE", "CALLLOG=NO"}));
   writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   // Histories written before names were cleaned, with markup where a caller's name stands.
   writeFile(folder.file("KELVORIN.2"),
@@ -174,6 +174,60 @@ TEST(WebPage, ABrowserShowsTheBulletinsLinesInVgaColoursAndRunsNothing) {
     EXPECT_LE(scrollWidth, windowWidth) << found[window];
     EXPECT_LE(rightmost, windowWidth) << "a line runs out of the window";
   }
+}
+
+// The page of a board that keeps the call log, read in a window and in a phone's.
+const std::string kLoggedProbe = R"(<!DOCTYPE html><html><body style="margin:0">
+<iframe id="f" src="index.html"></iframe>
+<iframe id="phone" src="index.html" style="border:0;width:400px;height:800px"></iframe>
+<script>
+window.addEventListener('load', () => {
+  const out = [];
+  const w = document.getElementById('phone').contentDocument;
+  out.push('phone=' + w.documentElement.scrollWidth + '/' + w.documentElement.clientWidth);
+  const d = document.getElementById('f').contentDocument;
+  out.push('text=' + encodeURIComponent(d.querySelector('pre').textContent));
+  out.push('times=' + [...d.querySelectorAll('pre time')].map(t => t.getAttribute('datetime')).join(','));
+  out.push('charts=' + encodeURIComponent([...d.querySelectorAll('svg > title')].map(t => t.textContent).join('|')));
+  out.push('bars=' + [...d.querySelectorAll('svg')].map(s => s.querySelectorAll('rect').length).join(','));
+  out.push('frequent=' + encodeURIComponent([...d.querySelectorAll('table:not(details table) td bdi')].map(b => b.textContent).join('|')));
+  out.push('elements=' + [...new Set([...d.querySelectorAll('*')].map(e => e.tagName))].sort().join(','));
+)" + std::string(kReport);
+
+TEST(WebPage, ABrowserShowsEveryCallersOwnLettersAndTheCallsFromTheLog) {
+  if (browser().empty()) GTEST_SKIP() << "Chromium is not installed (Debian package chromium)";
+  testing::TempFolder folder;
+  writeFile(folder.file("KELVORIN.CFG"), crlf({"BBSNAME=World", "OUTFILE=index.html /HTML /NODE"}));
+  const auto& callers = testing::kInternationalCallers;
+  for (std::size_t i = 0; i < callers.size(); ++i) {
+    writeFile(folder.file("DOOR.SYS"),
+              testing::doorSys(callers[i].first, callers[i].second, std::to_string(i + 1)));
+    testing::RunOptions options;
+    options.at = "2027-01-04 11:0" + std::to_string(i) + ":00";
+    ASSERT_EQ(testing::runBinary(folder.path(), {}, options).exitCode, 0);
+  }
+  auto found = probe(folder.path(), kLoggedProbe);
+  ASSERT_FALSE(found.empty()) << "the browser gave no result";
+  std::string text = decodeUri(found["text"]);
+  for (const auto& [name, town] : callers) {
+    EXPECT_TRUE(contains(text, name)) << name << "\n" << text;
+    EXPECT_TRUE(contains(text, town)) << town;
+  }
+  EXPECT_TRUE(contains(text, "11:04   01-04-2027   5     ")) << text;
+  EXPECT_EQ(found["times"],
+            "2027-01-04T11:04:00+00:00,2027-01-04T11:03:00+00:00,2027-01-04T11:02:00+00:00,"
+            "2027-01-04T11:01:00+00:00,2027-01-04T11:00:00+00:00");
+  EXPECT_EQ(decodeUri(found["charts"]),
+            "Calls per day, the last 30 days|Calls by the hour of the day, the last 30 days");
+  EXPECT_EQ(found["bars"], "30,24");
+  EXPECT_TRUE(contains(decodeUri(found["frequent"]), callers.back().first));
+  // Inline pictures and tables, and still nothing that runs or loads.
+  EXPECT_EQ(found["elements"],
+            "BDI,BODY,CAPTION,DETAILS,FIGCAPTION,FIGURE,H2,HEAD,HTML,META,P,PRE,SPAN,STYLE,"
+            "SUMMARY,TABLE,TBODY,TD,TH,TIME,TITLE,TR,desc,line,rect,svg,title");
+  int scrollWidth = 0, windowWidth = 0;
+  ASSERT_EQ(std::sscanf(found["phone"].c_str(), "%d/%d", &scrollWidth, &windowWidth), 2);
+  EXPECT_LE(scrollWidth, windowWidth) << "the page scrolls sideways on a phone";
 }
 
 TEST(WebPage, ABrowserShowsAPageDrawnFromATemplateWithTheCallersAsText) {

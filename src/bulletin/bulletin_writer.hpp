@@ -11,6 +11,7 @@
 namespace vandrel {
 
 struct Template;
+struct CallLog;
 
 // What a bulletin is made of.
 struct BulletinInput {
@@ -21,6 +22,9 @@ struct BulletinInput {
   bool ripScene = false;  // a RIP scene stands in front: no caller's line begins a RIP command
   const Template* drawn = nullptr;  // the sysop's template, where the entry names one
   std::size_t listed = 0;           // how many callers the list holds
+  // The call log as the run read it, its own call counted, where a run keeps one: a page and a
+  // feed take their callers' own letters and full times from it, and a template its counts.
+  const CallLog* calls = nullptr;
 };
 
 // The text language of the entry's bulletin: plain text, or the colour language of its switches;

@@ -1,9 +1,12 @@
 #include "bulletin/feed.hpp"
 
 #include <cstdio>
+#include <optional>
 
+#include "history/call_log.hpp"
 #include "history/entries.hpp"
 #include "text/cp437.hpp"
+#include "text/json.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -31,12 +34,18 @@ void writeFeed(TextWriter& feed, const BulletinInput& input) {
   feed.writeBytes("{\n  \"bbs\": " + jsonText(input.bbsName) + ",\n  \"updated\": \"" +
                   isoTimeText(input.now) + "\",\n  \"callers\": [");
   bool first = true;
+  // Where a run keeps the call log: each caller's own letters and the full time of the call.
+  std::optional<CallMatcher> matcher;
+  if (input.calls != nullptr) matcher.emplace(*input.calls, node);
   forEachCaller(input.callers, [&](std::string_view line) {
     HistoryFields caller = readHistoryEntry(line, node);
+    const LoggedCall* call = matcher ? matcher->callFor(line) : nullptr;
     std::string object =
-        std::string(first ? "\n" : ",\n") + "    {\"name\": " + jsonText(caller.name) +
-        ", \"location\": " + jsonText(caller.location) + ", \"time\": " + jsonText(caller.time) +
-        ", \"date\": " + jsonText(caller.date);
+        std::string(first ? "\n" : ",\n") +
+        "    {\"name\": " + (call ? jsonString(call->name) : jsonText(caller.name)) +
+        ", \"location\": " + (call ? jsonString(call->location) : jsonText(caller.location)) +
+        ", \"time\": " + jsonText(caller.time) + ", \"date\": " + jsonText(caller.date);
+    if (matcher) object += ", \"when\": " + (call ? jsonString(call->when) : std::string("null"));
     if (node) object += ", \"node\": " + jsonText(caller.node);
     feed.writeBytes(object + "}");
     first = false;

@@ -9,6 +9,11 @@ namespace {
 constexpr std::string_view kHeader = "NAME                        TIME    DATE   WHERE FROM";
 constexpr std::string_view kNodeHeader =
     "NAME                        TIME    DATE   NODE  WHERE FROM";
+// A page's header where the dates have their years.
+constexpr std::string_view kYearHeader =
+    "NAME                        TIME    DATE        WHERE FROM";
+constexpr std::string_view kYearNodeHeader =
+    "NAME                        TIME    DATE        NODE  WHERE FROM";
 
 // The colours of the parts: the title box bright white on blue, the header bright white, the rule
 // light red and the callers light cyan, on black.
@@ -21,9 +26,10 @@ std::string doubleRule(int n) {
   return repeatCharacter(n, '\xCD');
 }
 
-std::string columnRule(bool node) {
-  std::string rule = doubleRule(25) + "  " + doubleRule(6) + "  " + doubleRule(6) + "  ";
-  return node ? rule + doubleRule(4) + "  " + doubleRule(30) : rule + doubleRule(35);
+std::string columnRule(bool node, bool years) {
+  int date = years ? 10 : 6, rest = years ? 4 : 0;
+  std::string rule = doubleRule(25) + "  " + doubleRule(6) + "  " + doubleRule(date) + "  ";
+  return node ? rule + doubleRule(4) + "  " + doubleRule(30 - rest) : rule + doubleRule(35 - rest);
 }
 
 }  // namespace
@@ -58,7 +64,7 @@ Layout frameOf(const OutputFileEntry& entry) {
   return frame;
 }
 
-Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName) {
+Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName, bool years) {
   bool node = entry.nodeFlag;
   auto indent = static_cast<std::size_t>(boxIndent(bbsName.size()));
   std::string rule = repeatCharacter(static_cast<long long>(bbsName.size()) + 18, '\xC4');
@@ -76,11 +82,14 @@ Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName) {
       {Part::BoxBottom, indent, {{kBoxColour, "\xC0" + rule + "\xD9"}}, kAfterBox});
   layout.before.push_back({Part::Blank, 0, {}, kColourInForce});
   layout.before.push_back({Part::Blank, 0, {}, kColourInForce});
-  layout.before.push_back({Part::Header,
-                           0,
-                           {{kHeaderColour, std::string(node ? kNodeHeader : kHeader)}},
-                           kColourInForce});
-  layout.before.push_back({Part::Rule, 0, {{kRuleColour, columnRule(node)}}, kColourInForce});
+  layout.before.push_back(
+      {Part::Header,
+       0,
+       {{kHeaderColour, std::string(years ? (node ? kYearNodeHeader : kYearHeader)
+                                          : (node ? kNodeHeader : kHeader))}},
+       kColourInForce});
+  layout.before.push_back(
+      {Part::Rule, 0, {{kRuleColour, columnRule(node, years)}}, kColourInForce});
   return layout;
 }
 

@@ -60,8 +60,12 @@ Layout frameOf(const OutputFileEntry& entry);
 // The layout of an entry's bulletin: the clear-screen line (/@CLS), a blank line, the title box
 // naming the BBS, two blank lines, the column header and its rule (with the node column for
 // /NODE), the callers, and a blank line and the pause line (/@PAUSE). bbsName is the name as a
-// caller sees it; the box is as wide as it is long.
-Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName);
+// caller sees it; the box is as wide as it is long. With years, a page's: the date column wide
+// enough for the year of each call the call log knows.
+Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName, bool years = false);
+
+// The width of a page's date column with the years: 01-04-2027 and two blanks.
+inline constexpr std::size_t kYearDateColumn = 12;
 
 // The callers' lines of a bulletin: those the repeat-caller check has read already, when not
 // empty, then the rest of the working copy.

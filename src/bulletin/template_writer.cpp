@@ -2,12 +2,15 @@
 
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "bulletin/rip_scene.hpp"
 #include "bulletin/web_page.hpp"
+#include "history/call_log.hpp"
 #include "history/entries.hpp"
+#include "text/cp437.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -106,13 +109,22 @@ class Filler {
     listed_ = std::to_string(input.listed);
     madeDate_ = dateText(input.now);
     madeTime_ = timeText(input.now).substr(0, 5);
+    if (input.calls != nullptr) {
+      const CallCounts& counts = input.calls->counts;
+      callsToday_ = std::to_string(counts.today);
+      callsWeek_ = std::to_string(counts.week);
+      callsLogged_ = std::to_string(counts.logged);
+    }
   }
 
   // The line for the caller (none in the top and the bottom), numbered from 1; followed keeps
   // what the line's own bytes do, from one time the line comes to the next.
+  // call is the call log's line of the caller, where it has one.
   const std::string& fill(const TemplateLine& line, const HistoryFieldViews* caller,
-                          std::size_t number, std::vector<Followed>& followed) {
+                          const LoggedCall* call, std::size_t number,
+                          std::vector<Followed>& followed) {
     line_.clear();
+    called_ = call;
     followed.resize(line.pieces.size());
     bool guard = false;
     const std::string* close = nullptr;
@@ -126,15 +138,25 @@ class Filler {
         }
         continue;
       }
-      std::string_view value = valueOf(*piece.field, caller, number);
-      if (piece.width > 0 && value.size() > piece.width) value = value.substr(0, piece.width);
-      std::size_t blanks = piece.width > value.size() ? piece.width - value.size() : 0;
+      // A page takes a caller's own letters from the call log; a text bulletin the history's.
+      bool utf8 = false;
+      std::string_view value =
+          valueOf(*piece.field, caller, language_ == nullptr ? call : nullptr, number, utf8);
+      std::string cut;
+      if (utf8 && piece.width > 0 && utf8Columns(value) > piece.width) {
+        cut = utf8FirstColumns(value, piece.width);
+        value = cut;
+      } else if (!utf8 && piece.width > 0 && value.size() > piece.width) {
+        value = value.substr(0, piece.width);
+      }
+      std::size_t length = utf8 ? utf8Columns(value) : value.size();
+      std::size_t blanks = piece.width > length ? piece.width - length : 0;
       if (piece.right) line_.append(blanks, ' ');
       const FieldRow& row = kFields[static_cast<std::size_t>(*piece.field)];
       if (language_ == nullptr) {
         bool quote = quoted_ != nullptr && quoted_->count(&piece) > 0;
         if (quote) line_ += '"';
-        line_ += htmlText(value);
+        line_ += utf8 ? htmlUtf8(value) : htmlText(value);
         if (quote) line_ += '"';
       } else {
         // A code the template's bytes left open is finished first, then the colour written again.
@@ -178,11 +200,16 @@ class Filler {
 
   const std::string& colourAgain() { return *again_; }
 
-  std::string_view valueOf(Field field, const HistoryFieldViews* caller, std::size_t number) {
+  // The field's text, and whether it is UTF-8 (the call log's) rather than code page 437.
+  std::string_view valueOf(Field field, const HistoryFieldViews* caller, const LoggedCall* call,
+                           std::size_t number, bool& utf8) {
+    utf8 = call != nullptr && (field == Field::Name || field == Field::Location);
     switch (field) {
       case Field::Name:
+        if (call != nullptr) return call->name;
         return caller != nullptr ? caller->name : std::string_view{};
       case Field::Location:
+        if (call != nullptr) return call->location;
         return caller != nullptr ? caller->location : std::string_view{};
       case Field::Time:
         return caller != nullptr ? caller->time : std::string_view{};
@@ -203,6 +230,15 @@ class Filler {
         return madeDate_;
       case Field::MadeTime:
         return madeTime_;
+      case Field::When:
+        if (caller == nullptr) return {};
+        return called_ != nullptr ? std::string_view(called_->when) : std::string_view{};
+      case Field::CallsToday:
+        return callsToday_;
+      case Field::CallsWeek:
+        return callsWeek_;
+      case Field::CallsLogged:
+        return callsLogged_;
       case Field::Count:
         break;
     }
@@ -214,7 +250,9 @@ class Filler {
   const QuotedFields* quoted_;    // a page's fields that stand in a tag
   int attribute_ = kStartColour;
   const std::string* again_ = nullptr;
-  std::string listed_, madeDate_, madeTime_;
+  std::string listed_, madeDate_, madeTime_, callsToday_, callsWeek_, callsLogged_;
+  const LoggedCall* called_ =
+      nullptr;  // the call of the caller being filled in, for every language
   char number_[24] = {};
   std::string line_;
 };
@@ -241,10 +279,13 @@ void forEachCallerLine(const BulletinInput& input, const Template& drawn, Each&&
   if (drawn.callers.empty()) return;
   std::vector<std::vector<Followed>> followed(drawn.callers.size());
   std::size_t number = 0;
+  std::optional<CallMatcher> matcher;
+  if (input.calls != nullptr) matcher.emplace(*input.calls, input.entry.nodeFlag);
   forEachCaller(input.callers, [&](std::string_view history) {
     HistoryFieldViews caller = historyFieldsOf(history, input.entry.nodeFlag);
+    const LoggedCall* call = matcher ? matcher->callFor(history) : nullptr;
     std::size_t turn = number % drawn.callers.size();
-    each(drawn.callers[turn], caller, ++number, followed[turn]);
+    each(drawn.callers[turn], caller, call, ++number, followed[turn]);
   });
 }
 
@@ -253,7 +294,7 @@ template <typename Each>
 void forEachLine(Filler& filler, const std::vector<TemplateLine>& lines, Each&& each) {
   for (const TemplateLine& line : lines) {
     std::vector<Followed> followed;  // each line's own
-    each(filler.fill(line, nullptr, 0, followed));
+    each(filler.fill(line, nullptr, nullptr, 0, followed));
   }
 }
 
@@ -268,16 +309,17 @@ void writeTextFromTemplate(TextWriter& out, const BulletinInput& input,
   for (const LaidLine& line : frame.before) writeLaidLine(out, line, language);
   forEachLine(filler, drawn.top, write);
   bool guarded = language.plain && input.ripScene;
-  forEachCallerLine(input, drawn,
-                    [&](const TemplateLine& line, const HistoryFieldViews& caller,
-                        std::size_t number, std::vector<Followed>& followed) {
-                      const std::string& text = filler.fill(line, &caller, number, followed);
-                      if (guarded) {
-                        writeGuardedLine(out, text);
-                      } else {
-                        write(text);
-                      }
-                    });
+  forEachCallerLine(
+      input, drawn,
+      [&](const TemplateLine& line, const HistoryFieldViews& caller, const LoggedCall* call,
+          std::size_t number, std::vector<Followed>& followed) {
+        const std::string& text = filler.fill(line, &caller, call, number, followed);
+        if (guarded) {
+          writeGuardedLine(out, text);
+        } else {
+          write(text);
+        }
+      });
   forEachLine(filler, drawn.bottom, write);
   for (const LaidLine& line : frame.after) writeLaidLine(out, line, language);
   out.writeBytes(language.endOfFile);
@@ -317,11 +359,12 @@ void writePageFromTemplate(TextWriter& page, const BulletinInput& input, const T
     page.writeBytes(text);
     page.writeBytes("\n");
   };
-  forEachCallerLine(input, drawn,
-                    [&](const TemplateLine& line, const HistoryFieldViews& caller,
-                        std::size_t number, std::vector<Followed>& followed) {
-                      write(filler.fill(line, &caller, number, followed));
-                    });
+  forEachCallerLine(
+      input, drawn,
+      [&](const TemplateLine& line, const HistoryFieldViews& caller, const LoggedCall* call,
+          std::size_t number, std::vector<Followed>& followed) {
+        write(filler.fill(line, &caller, call, number, followed));
+      });
   forEachLine(filler, drawn.bottom, write);
 }
 

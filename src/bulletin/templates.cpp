@@ -125,6 +125,17 @@ std::string switchOf(const OutputFileEntry& entry) {
 
 }  // namespace
 
+bool showsLoggedField(const Template& drawn) {
+  for (const auto* part : {&drawn.top, &drawn.callers, &drawn.bottom}) {
+    for (const TemplateLine& line : *part) {
+      for (const TemplatePiece& piece : line.pieces) {
+        if (piece.field && kFields[static_cast<std::size_t>(*piece.field)].logged) return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string fieldWords() {
   return listOf(
       kFields, [](const FieldRow& row) { return row.word; }, ", ", " and ");

@@ -26,6 +26,10 @@ enum class Field {
   Listed,  // how many callers the list holds
   MadeDate,
   MadeTime,
+  When,         // the moment of the caller's call, from the call log
+  CallsToday,   // the calls of the call log made today
+  CallsWeek,    // the same since Monday
+  CallsLogged,  // every call the call log holds
   Count,
 };
 
@@ -35,6 +39,7 @@ struct FieldRow {
   bool perCaller;         // a caller's own field, which only the caller's lines take
   bool outside;           // text from outside, which the bulletin's language carries
   std::size_t widest;     // the most characters it can have; 0 where it has no bound
+  bool logged = false;    // the call log gives it: a bulletin that shows it has a log kept
 };
 
 inline constexpr FieldRow kFields[] = {
@@ -57,6 +62,30 @@ inline constexpr FieldRow kFields[] = {
      .perCaller = false,
      .outside = false,
      .widest = 5},
+    {.field = Field::When,
+     .word = "WHEN",
+     .perCaller = true,
+     .outside = false,
+     .widest = 25,
+     .logged = true},
+    {.field = Field::CallsToday,
+     .word = "CALLS_TODAY",
+     .perCaller = false,
+     .outside = false,
+     .widest = 20,
+     .logged = true},
+    {.field = Field::CallsWeek,
+     .word = "CALLS_WEEK",
+     .perCaller = false,
+     .outside = false,
+     .widest = 20,
+     .logged = true},
+    {.field = Field::CallsLogged,
+     .word = "CALLS_LOGGED",
+     .perCaller = false,
+     .outside = false,
+     .widest = 20,
+     .logged = true},
 };
 
 // The fields' words as a list: "NAME, LOCATION, ... and MADE_TIME".
@@ -105,6 +134,9 @@ Template readTemplateFile(FileSystem& fileSystem, const std::string& name,
 // lines and bytes that are read) would give a bulletin that lists nobody: fails with ReadPastEnd,
 // naming the template.
 void requireCallersLine(const Template& drawn, std::string_view name);
+
+// Whether the template shows a field the call log gives.
+bool showsLoggedField(const Template& drawn);
 
 // What is wrong with a template for the entry's bulletin: no caller's line, a caller's field
 // where no caller's line is, {{NODE}} without /NODE, a caller's line wider than 80 columns, the

@@ -16,6 +16,8 @@ void writeWebPage(TextWriter& page, const BulletinInput& input);
 
 // The text as HTML shows it: code page 437 in UTF-8, with & < > " and ' escaped.
 std::string htmlText(std::string_view cp437);
+// The same for a UTF-8 text, its control bytes made blanks.
+std::string htmlUtf8(std::string_view utf8);
 
 // The page's policy: nothing loaded from anywhere, styles only from the page itself.
 inline constexpr std::string_view kContentSecurityPolicy =

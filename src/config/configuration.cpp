@@ -50,6 +50,28 @@ bool isReadableNumKeep(std::string_view value) {
   return parseNumber(value) != 0 || isZeroText(value);
 }
 
+// CALLLOG=: NO, or a whole number of DAYS or CALLS (a year and a day, 366 DAYS, where the line is
+// absent), in any case of letters; a number below 1 or past 10 digits is no bound.
+std::optional<CallLogBound> parseCallLogBound(std::string_view value) {
+  std::string upper = upperAscii(value);
+  for (char& c : upper) c = c == '\t' ? ' ' : c;
+  upper = trimSpaces(upper);
+  CallLogBound bound;
+  if (upper == "NO") {
+    bound.keep = CallLogBound::Keep::Never;
+    return bound;
+  }
+  std::size_t digits = upper.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string::npos || digits > 10) return std::nullopt;
+  std::string unit = trimSpaces(upper.substr(digits));
+  if (unit != "DAYS" && unit != "CALLS") return std::nullopt;
+  bound.keep = CallLogBound::Keep::Always;
+  bound.unit = unit == "DAYS" ? CallLogBound::Unit::Days : CallLogBound::Unit::Calls;
+  bound.count = std::stoull(upper.substr(0, digits));
+  if (bound.count == 0) return std::nullopt;
+  return bound;
+}
+
 bool isRelativeFolder(std::string_view folder) {
   bool drive = folder.size() >= 2 && folder[1] == ':';
   return !folder.empty() && folder[0] != '/' && folder[0] != '\\' && !drive;
@@ -163,6 +185,15 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       }
       config.templates.push_back(Configuration::TemplateChoice{
           upperAscii(named.substr(0, blank)), named.substr(0, blank), file, number});
+      break;
+    }
+    case ConfigKey::CallLog: {
+      std::optional<CallLogBound> bound = parseCallLogBound(value);
+      if (!bound) {
+        notes.add(NoteKind::UnknownCallLog, value);
+        return false;
+      }
+      config.callLog = *bound;
       break;
     }
     case ConfigKey::Count:

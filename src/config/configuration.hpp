@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ enum class ConfigKey {
   Node,
   SystemLog,
   Template,
+  CallLog,
   Count,
 };
 
@@ -60,6 +62,7 @@ inline constexpr KeyPrefix kKeys[] = {
     {.prefix = "NODE=", .key = ConfigKey::Node, .readsTheWholeLine = true},
     {.prefix = "SYSLOG=", .key = ConfigKey::SystemLog, .readsTheWholeLine = true},
     {.prefix = "TEMPLATE=", .key = ConfigKey::Template, .readsTheWholeLine = true},
+    {.prefix = "CALLLOG=", .key = ConfigKey::CallLog, .readsTheWholeLine = true},
 };
 
 static_assert(std::size(kKeys) == static_cast<std::size_t>(ConfigKey::Count), "a row each key");
@@ -98,6 +101,15 @@ struct OutputFileEntry {
 // Which of a caller's names a bulletin lists, where the drop file holds both.
 enum class CallerName { Real, Handle };
 
+// Whether a run keeps the call log, and how much of it: its newest days, or its newest calls.
+struct CallLogBound {
+  enum class Keep { WhenNeeded, Always, Never };
+  enum class Unit { Days, Calls };
+  Keep keep = Keep::WhenNeeded;
+  Unit unit = Unit::Days;
+  std::uint64_t count = 366;
+};
+
 struct Configuration {
   std::string bbsName;  // 0 to 50 characters, kept as written
   // How many entries each history keeps, the new one included; nothing for no limit: no NUMKEEP
@@ -124,6 +136,8 @@ struct Configuration {
     int line;
   };
   std::vector<TemplateChoice> templates = {};
+  // CALLLOG=: by default the log is kept where a bulletin needs it, for a year and a day.
+  CallLogBound callLog = {};
 };
 
 // What the reader noticed in a line, for the configuration check to tell. Where a note is about a
@@ -140,6 +154,7 @@ enum class NoteKind {
   UnknownDropFile,        // a DROPFILE= whose name no drop-file format has: the name; a run stops
   UnknownCallerName,      // a CALLERNAME= neither REAL nor HANDLE: the value; a run stops there
   UnknownSystemLog,       // a SYSLOG= neither YES nor NO: the value; a run stops there
+  UnknownCallLog,         // a CALLLOG= neither NO nor a number of DAYS or CALLS: the value; stops
   Utf16File,              // a file saved as UTF-16, which no line of can be read; a run stops
   BbsNameCut,             // a BBSNAME= over 50 characters: its length
   NumKeepCut,             // a NUMKEEP= over 10 characters: the value

@@ -25,6 +25,7 @@ constexpr NoteText kNoteTexts[] = {
     {.kind = NoteKind::UnknownDropFile, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::UnknownCallerName, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::UnknownSystemLog, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::UnknownCallLog, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::Utf16File, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::BbsNameCut, .problem = true, .stopsRun = false, .runLogs = false},
     {.kind = NoteKind::NumKeepCut, .problem = true, .stopsRun = false, .runLogs = false},
@@ -82,6 +83,9 @@ std::string describeNote(const ConfigurationNote& note) {
       return "CALLERNAME= " + quoted(subject) + " is neither REAL nor HANDLE" + stops;
     case NoteKind::UnknownSystemLog:
       return "SYSLOG= " + quoted(subject) + " is neither YES nor NO" + stops;
+    case NoteKind::UnknownCallLog:
+      return "CALLLOG= " + quoted(subject) +
+             " is neither NO nor a number of DAYS or CALLS (CALLLOG=365 DAYS)" + stops;
     case NoteKind::Utf16File:
       return "the configuration is saved as UTF-16 (Notepad's \"Unicode\"): save it as UTF-8 or "
              "ANSI" +

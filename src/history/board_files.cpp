@@ -9,7 +9,8 @@ BoardFiles boardFilesIn(const std::string& folder) {
                     .histories = {inFolder(folder, "KELVORIN.1"), inFolder(folder, "KELVORIN.2")},
                     .lock = inFolder(folder, "KELVORIN.LCK"),
                     .log = inFolder(folder, "KELVORIN.ERR"),
-                    .record = inFolder(folder, "KELVORIN.JNL")};
+                    .record = inFolder(folder, "KELVORIN.JNL"),
+                    .calls = inFolder(folder, "KELVORIN.LOG")};
 }
 
 }  // namespace vandrel

@@ -34,6 +34,7 @@ struct BoardFiles {
   std::string lock;                   // "KELVORIN.LCK": one run at a time
   std::string log;                    // "KELVORIN.ERR": the error log
   std::string record;                 // "KELVORIN.JNL": the record of a commit under way
+  std::string calls;                  // "KELVORIN.LOG": the call log, where a run keeps one
 
   const std::string& history(HistoryPair pair) const { return histories[indexOf(pair)]; }
 };

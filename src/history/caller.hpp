@@ -25,6 +25,13 @@ struct CallerRecord {
   std::string callingFrom;
   std::string securityLevel;
   NodeSource nodeSource = NodeSource::DropFile;
+  // The same node, name and location in UTF-8, the caller's own letters as the drop file wrote
+  // them (a line in code page 437 read into UTF-8), control characters made blanks: what the call
+  // log keeps.
+  std::string nodeUtf8 = {};
+  std::string userNameUtf8 = {};
+  std::string callingFromUtf8 = {};
+  std::string format = {};  // the drop file's format, as the help names it: "DOOR.SYS"
 };
 
 inline constexpr std::string_view kNoNameReason = "DOOR.SYS shows a caller with no name..";

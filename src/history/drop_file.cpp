@@ -40,10 +40,16 @@ std::optional<DropFile> namedDropFile(const Configuration& config) {
   return DropFile{config.dropFile, format};
 }
 
-// A line of the drop file as a field, in code page 437 (a board on Linux may write UTF-8), kept to
-// kDropFileFieldLimit characters. A line cut where it was read may end inside a UTF-8 character,
-// which is left out, so that the rest still reads as UTF-8.
-std::string fieldOf(std::string_view text, bool cut) {
+// A line of the drop file as a field: in code page 437 (a board on Linux may write UTF-8), and in
+// UTF-8 as written (code page 437 read into it) with its control characters made blanks, each kept
+// to kDropFileFieldLimit characters. A line cut where it was read may end inside a UTF-8
+// character, which is left out, so that the rest still reads as UTF-8.
+struct Field {
+  std::string cp437;
+  std::string utf8;
+};
+
+Field fieldOf(std::string_view text, bool cut) {
   if (cut) {
     std::size_t lead = text.size();
     while (lead > 0 && text.size() - lead < 4 &&
@@ -55,12 +61,14 @@ std::string fieldOf(std::string_view text, bool cut) {
       text = text.substr(0, lead - 1);
     }
   }
-  std::string field = toCp437(text);
-  if (field.size() > kDropFileFieldLimit) field.resize(kDropFileFieldLimit);
+  Field field{toCp437(text),
+              utf8FirstCharacters(toUtf8(withoutControls(text)), kDropFileFieldLimit)};
+  if (field.cp437.size() > kDropFileFieldLimit) field.cp437.resize(kDropFileFieldLimit);
   return field;
 }
 
-bool isBlank(std::string_view text) {
+bool isBlank(const Field& field) {
+  const std::string& text = field.cp437;
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
@@ -111,7 +119,7 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
   bool realNameOnly = format.realNameOnly && !handle;
   int last = std::max({format.lines, format.node, format.location, format.level, format.lastName,
                        realNameOnly ? format.realName : std::max(nameLine, otherName)});
-  std::string name, second, other, node;
+  Field name, second, other, node, location, level;
   CallerRecord caller;
   for (int number = 1; number <= last; ++number) {
     if (file.atEndOfFile()) {
@@ -128,22 +136,32 @@ CallerRecord readCallerLines(TextReader& file, const DropFile& dropFile,
     if (number == otherName) other = fieldOf(text, cut);
     if (number == format.lastName) second = fieldOf(text, cut);
     if (number == format.node) node = fieldOf(text, cut);
-    if (number == format.location) caller.callingFrom = fieldOf(text, cut);
-    if (number == format.level) caller.securityLevel = fieldOf(text, cut);
+    if (number == format.location) location = fieldOf(text, cut);
+    if (number == format.level) level = fieldOf(text, cut);
   }
   // The name's second half, where there is one; ENiGMA½ writes the first word on both lines.
-  if (!isBlank(second) && second != name) name += " " + second;
+  if (!isBlank(second) && second.cp437 != name.cp437) {
+    name.cp437 += " " + second.cp437;
+    name.utf8 += " " + second.utf8;
+  }
   // A blank name of the two a format holds gives the other, but DOOR.SYS's line 10, whose blank
   // means a caller without a name.
   if (isBlank(name) && !realNameOnly) name = other;
-  caller.userName = name;
-  caller.node = node;
-  if (format.node == 0 || (node.empty() && format.node > format.lines)) {
+  caller.userName = std::move(name.cp437);
+  caller.userNameUtf8 = std::move(name.utf8);
+  caller.callingFrom = std::move(location.cp437);
+  caller.callingFromUtf8 = std::move(location.utf8);
+  caller.securityLevel = std::move(level.cp437);
+  caller.node = node.cp437;
+  caller.nodeUtf8 = node.utf8;
+  caller.format = shownName(format);
+  if (format.node == 0 || (node.cp437.empty() && format.node > format.lines)) {
     std::optional<std::string> named;
     if (format.name.find('?') != std::string_view::npos) {
       named = nodeOfName(baseNameOf(dropFile.name), format.name);
     }
     caller.node = named ? *named : !config.node.empty() ? config.node : "1";
+    caller.nodeUtf8 = toUtf8(withoutControls(caller.node));
     caller.nodeSource = named                  ? NodeSource::FileName
                         : !config.node.empty() ? NodeSource::NodeKey
                                                : NodeSource::Default;

@@ -29,7 +29,11 @@ std::string_view column(std::string_view line, std::size_t from, std::size_t wid
 
 }  // namespace
 
-HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
+namespace {
+
+// The entries with the time and the date as given.
+HistoryEntries entriesAt(const CallerRecord& caller, const std::string& timeNow,
+                         const std::string& dateNow) {
   auto width = [](std::size_t n) { return static_cast<long long>(n); };
   if (caller.userName.size() > kNameColumn) {
     fail(FailureNumber::BadArgument, "the caller's name has " +
@@ -44,11 +48,22 @@ HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
   std::string name =
       withoutControlBytes(caller.userName) + spaces(width(kNameColumn) - lengthOf(caller.userName));
   std::string from = withoutControlBytes(caller.callingFrom);
-  std::string time = firstCharacters(timeText(clock), 5) + spaces(width(kTimeColumn) - 5);
-  std::string date = firstCharacters(dateText(clock), 5) + spaces(width(kDateColumn) - 5);
+  std::string time = firstCharacters(timeNow, 5) + spaces(width(kTimeColumn) - 5);
+  std::string date = firstCharacters(dateNow, 5) + spaces(width(kDateColumn) - 5);
   std::string node =
       " " + withoutControlBytes(caller.node) + spaces(width(kNodeLength) - lengthOf(caller.node));
   return HistoryEntries{{name + time + date + from, name + time + date + node + from}};
+}
+
+}  // namespace
+
+HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
+  std::string timeNow = timeText(clock);
+  return entriesAt(caller, timeNow, dateText(clock));
+}
+
+HistoryEntries formatHistoryEntries(const CallerRecord& caller, const LocalTime& now) {
+  return entriesAt(caller, timeText(now), dateText(now));
 }
 
 HistoryFieldViews historyFieldsOf(std::string_view line, bool node) {

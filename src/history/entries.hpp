@@ -38,6 +38,8 @@ struct HistoryEntries {
 // Both entries of the caller, with one reading of the time and one of the date. A name over 28
 // characters or a node over 6 fails with BadArgument.
 HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock);
+// The same at one reading of the clock.
+HistoryEntries formatHistoryEntries(const CallerRecord& caller, const LocalTime& now);
 
 // A history line read back into its fields, each without the blanks that pad its column; a line
 // of another layout gives whatever stands in the columns.

@@ -65,7 +65,8 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
   CallerLines callers{firstLine, secondLine, *history.readBack};
   LocalTime now = run.platform.clock.now();
   writeBulletin(bulletin, BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value(),
-                                        drawn ? &*drawn : nullptr, history.listed});
+                                        drawn ? &*drawn : nullptr, history.listed,
+                                        run.callLog ? &*run.callLog : nullptr});
   closeReadFiles(run);
   bulletin.finish();
   run.bulletins.push_back(WrittenBulletin{name, std::move(bulletin)});

@@ -10,6 +10,7 @@
 #include "failure/failure.hpp"
 #include "history/drop_file.hpp"
 #include "platform/mounts.hpp"
+#include "run/call_log_phase.hpp"
 #include "run/dry_run.hpp"
 #include "run/own_files.hpp"
 #include "run/run_state.hpp"
@@ -190,6 +191,42 @@ std::string callerText(FileSystem& fileSystem, const Run& run, const CheckReques
          ".\n";
 }
 
+// What a run keeps of the call log: its bound in words.
+std::string boundText(const CallLogBound& bound) {
+  return "its last " + std::to_string(bound.count) +
+         (bound.unit == CallLogBound::Unit::Days ? " days" : " calls");
+}
+
+// Whether a run keeps the call log, and what it holds.
+std::string callLogText(FileSystem& fileSystem, const Configuration& config, Clock& clock) {
+  if (config.callLog.keep == CallLogBound::Keep::Never)
+    return "CALLLOG=NO: a run keeps no call log.\n";
+  if (!keepsCallLog(fileSystem, config)) {
+    return "A run keeps no call log: no page, feed or template field needs one.\n";
+  }
+  BoardFiles board = boardFilesIn(config.historyDir);
+  std::string named = "The call log " + fileSystem.fullName(board.calls);
+  try {
+    if (!fileSystem.fileExists(board.calls)) {
+      return named + " is not there yet: a run makes it and keeps " + boundText(config.callLog) +
+             ".\n";
+    }
+    CallLog log = readCallLogOf(fileSystem, board, config, clock.now());
+    const CallCounts& counts = log.counts;
+    std::uint64_t others = log.lines - counts.logged;
+    return named + " holds " + std::to_string(counts.logged) +
+           (counts.logged == 1 ? " call" : " calls") +
+           (counts.logged > 0 ? ", from " + counts.first + " to " + counts.last : "") +
+           (others > 0 ? ", and " + std::to_string(others) +
+                             (others == 1 ? " line that is no call" : " lines that are no call") +
+                             ", which a run passes over"
+                       : "") +
+           "; a run keeps " + boundText(config.callLog) + ".\n";
+  } catch (const Failure& failure) {
+    return named + " cannot be read: " + failureText(failure) + ".\n";
+  }
+}
+
 }  // namespace
 
 std::string verdictOf(const Outcome& outcome) {
@@ -249,6 +286,7 @@ CheckReport checkConfiguration(FileSystem& fileSystem, Clock& clock, const Check
     if (finding.problem) ++report.problems;
   }
   text += callerText(fileSystem, run, request);
+  text += callLogText(fileSystem, run.config, clock);
   text += !run.config.systemLog        ? "SYSLOG=NO: a run writes nothing to the system log.\n"
           : request.systemLogReachable ? "Each run writes its line to the system log.\n"
                                        : "This machine has no system log for a run's line.\n";

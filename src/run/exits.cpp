@@ -8,6 +8,7 @@
 #include "failure/failure.hpp"
 #include "history/commit_record.hpp"
 #include "history/history_files.hpp"
+#include "run/call_log_phase.hpp"
 #include "run/error_trap.hpp"
 #include "run/run_log.hpp"
 #include "run/run_state.hpp"
@@ -30,6 +31,8 @@ void exitUnchanged(Run& run, std::string_view reason, std::string why) {
   console.moveCursor(screenText(Shown::Reason).row, column < 1 ? 1 : column);
   console.setColour(screenText(Shown::Reason).foreground, kBlue);
   console.printLine(reason);
+  // A caller who repeats the newest is a call all the same: the call log counts it.
+  if (reason.empty()) logTheCall(run, CallKind::Repeat);
   closeUp(run);  // the working copies are given up
   pauseBeforeExit(run);
 }
@@ -146,6 +149,10 @@ void commitRun(Run& run, std::string_view writingStatus) {
   run.bulletins.clear();
   fileSystem.flushFolders();
   removeCommitRecord(fileSystem, run.board);
+  if (!logTheCall(run, CallKind::Recorded)) {
+    notInPlace +=
+        (notInPlace.empty() ? "" : "; ") + ("the call not in the call log: " + run.lastGivenUp);
+  }
   if (missing.empty() && notInPlace.empty()) {
     bool rebuilt = run.options.rebuild;
     run.outcome = Outcome{rebuilt ? Outcome::Kind::Rebuilt : Outcome::Kind::Recorded,

@@ -23,6 +23,7 @@ OwnFiles ownFiles(FileSystem& fileSystem, const BoardFiles& board, const Configu
                                board.log,
                                board.lock,
                                board.record,
+                               board.calls,
                                configFileName,
                                std::string(kSceneFile),
                                config.dropFile};

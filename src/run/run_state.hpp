@@ -15,6 +15,7 @@
 #include "files/file_system.hpp"
 #include "files/text_file.hpp"
 #include "history/board_files.hpp"
+#include "history/call_log.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
 #include "platform/clock.hpp"
@@ -119,6 +120,11 @@ struct Run {
                                 History{.pair = HistoryPair::Node, .entry = {}}};
   // Every bulletin is written before any takes its place, together with the histories.
   std::vector<WrittenBulletin> bulletins;
+  // The call log, where the run keeps one: as read, with the run's own call counted in, and that
+  // call as the log takes it.
+  bool keepsCalls = false;
+  std::optional<CallLog> callLog;
+  LoggedCall call;
   // The last failure the run went on without, in the words of the system log.
   std::string lastGivenUp;
   // The first rename of the commit is made: from then on what the commit's record names stays,

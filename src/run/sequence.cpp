@@ -9,6 +9,7 @@
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
 #include "run/bulletin_phase.hpp"
+#include "run/call_log_phase.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
 #include "run/history_phase.hpp"
@@ -169,6 +170,7 @@ constexpr RunStep kRunSteps[] = {
     {.zone = TrapZone::Logged, .step = configurationPhase},
     {.zone = TrapZone::Logged, .step = readCallerPhase},
     {.zone = TrapZone::Logged, .step = buildWorkingCopies},
+    {.zone = TrapZone::Logged, .step = readCallLogPhase},
     {.zone = TrapZone::Logged, .step = writeAllBulletins},
 };
 

@@ -271,10 +271,6 @@ std::string_view cp437Glyph(unsigned char byte) {
   return kGlyphs[byte];
 }
 
-namespace {
-
-// The length of the UTF-8 sequence that starts at text[at] and its code point; 0 when none
-// starts there.
 std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& point) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
   unsigned char lead = byte(0);
@@ -295,8 +291,6 @@ std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& point) {
   }
   return length;
 }
-
-}  // namespace
 
 char cp437Ascii(unsigned char byte) {
   if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
@@ -390,6 +384,60 @@ std::string withoutControls(std::string_view text) {
 std::string toUtf8(std::string_view text) {
   if (isValidUtf8(text)) return std::string(text);
   return cp437ToUtf8(text);
+}
+
+namespace {
+
+// Whether a character takes two columns of a terminal or a monospaced page: the wide and
+// full-width blocks of East Asian scripts.
+bool isWide(char32_t point) {
+  return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+         (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+         (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+         (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1FAFF) ||
+         (point >= 0x20000 && point <= 0x3FFFD);
+}
+
+// The columns a character takes: none for a combining mark, which stands on the one before.
+std::size_t columnsOf(char32_t point) {
+  if ((point >= 0x0300 && point <= 0x036F) || (point >= 0x200B && point <= 0x200F)) return 0;
+  return isWide(point) ? 2 : 1;
+}
+
+}  // namespace
+
+std::size_t utf8Columns(std::string_view utf8) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    char32_t point = 0;
+    std::size_t length = decodeUtf8(utf8, at, point);
+    columns += length == 0 ? 1 : columnsOf(point);
+    at += length == 0 ? 1 : length;
+  }
+  return columns;
+}
+
+std::string utf8FirstColumns(std::string_view utf8, std::size_t columns) {
+  std::size_t taken = 0, at = 0;
+  while (at < utf8.size()) {
+    char32_t point = 0;
+    std::size_t length = decodeUtf8(utf8, at, point);
+    std::size_t width = length == 0 ? 1 : columnsOf(point);
+    if (taken + width > columns) break;
+    taken += width;
+    at += length == 0 ? 1 : length;
+  }
+  return std::string(utf8.substr(0, at));
+}
+
+std::string utf8FirstCharacters(std::string_view utf8, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < characters && at < utf8.size(); ++n) {
+    char32_t point = 0;
+    std::size_t length = decodeUtf8(utf8, at, point);
+    at += length == 0 ? 1 : length;
+  }
+  return std::string(utf8.substr(0, at));
 }
 
 }  // namespace vandrel

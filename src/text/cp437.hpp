@@ -16,6 +16,10 @@ std::string cp437ToUtf8(std::string_view text);
 // line characters as "+", "-", "=" and "|", anything else as "?".
 char cp437Ascii(unsigned char byte);
 
+// The length of the UTF-8 sequence that starts at text[at] and its code point; 0 when none
+// starts there (a byte that begins no character, a longer form than needed, a surrogate).
+std::size_t decodeUtf8(std::string_view text, std::size_t at, char32_t& point);
+
 // Whether the text is valid UTF-8 (shortest forms, no surrogates).
 bool isValidUtf8(std::string_view text);
 
@@ -36,5 +40,13 @@ std::string withoutControls(std::string_view text);
 // The same text in UTF-8, for a terminal or a page: valid UTF-8 stays, any other is read as code
 // page 437.
 std::string toUtf8(std::string_view text);
+
+// The columns a UTF-8 text takes in a terminal or a monospaced page: two for a wide East Asian
+// character, none for a combining mark, one for any other (and for a byte that begins none).
+std::size_t utf8Columns(std::string_view utf8);
+// The longest start of the text that takes no more than columns, whole characters only.
+std::string utf8FirstColumns(std::string_view utf8, std::size_t columns);
+// The first characters of the text, whole characters only.
+std::string utf8FirstCharacters(std::string_view utf8, std::size_t characters);
 
 }  // namespace vandrel

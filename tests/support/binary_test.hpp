@@ -14,7 +14,8 @@ namespace vandrel::testing {
 inline constexpr const char* kFixedTime = "2026-03-07 09:05:00";
 
 struct RunOptions {
-  bool fixedTime = true;            // at kFixedTime, through libfaketime
+  bool fixedTime = true;            // at a fixed time, through libfaketime
+  std::string at = kFixedTime;      // that time, in the run's time zone
   std::string input = "x";          // on its standard input: a key for the final pause
   std::vector<std::string> prefix;  // a command the binary runs under (strace, setpriv)
   std::vector<std::string> environment;

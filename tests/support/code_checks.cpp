@@ -102,7 +102,13 @@ std::string visibleText(std::string_view bulletin, Language language) {
 std::vector<std::string> strayMarkup(std::string_view page) {
   static const std::regex ownTag(
       "<!DOCTYPE html>|</?(html|head|body|pre|p|title|style)>|<meta [^<>]*>|"
-      "<span class=\"a[0-9a-f]{2}\">|</span>|<time datetime=\"[0-9T:+\\-]+\">|</time>");
+      "<span class=\"a[0-9a-f]{2}\">|</span>|<time datetime=\"[0-9T:+\\-]+\">|</time>|"
+      // The call log's part: its own elements, with numbers alone in their attributes.
+      "</?(bdi|h2|figure|figcaption|details|summary|table|caption|tr|th|td|desc|svg|rect)>|"
+      "<svg role=\"img\" width=\"100%\" viewBox=\"0 0 [0-9]+ [0-9]+\" "
+      "preserveAspectRatio=\"none\" style=\"max-height:8em\">|"
+      "<rect x=\"[0-9]+\" y=\"[0-9]+\" width=\"[0-9]+\" height=\"[0-9]+\" fill=\"#55FFFF\">|"
+      "<line x1=\"0\" y1=\"[0-9]+\" x2=\"[0-9]+\" y2=\"[0-9]+\" stroke=\"#AAAAAA\"/>");
   std::string text = std::regex_replace(std::string(page), ownTag, "");
   std::vector<std::string> found;
   for (std::size_t at = 0; at < text.size(); ++at) {

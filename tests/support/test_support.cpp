@@ -245,7 +245,7 @@ ProcessResult runBinary(const std::string& folder, const std::vector<std::string
   command.insert(command.end(), options.prefix.begin(), options.prefix.end());
   command.push_back(options.binary);
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return runCommand(folder, command, options.input, options.fixedTime ? kFixedTime : "",
+  return runCommand(folder, command, options.input, options.fixedTime ? options.at : "",
                     options.environment);
 }
 
