@@ -81,6 +81,7 @@ TEST_F(CallLogRuns, TheFeedGivesEveryCallerTheirOwnLettersAndTheFullTime) {
 }
 
 TEST_F(CallLogRuns, EveryMomentHasItsYearAndItsOffsetAcrossTheNewYearAndASummerTime) {
+  VANDREL_SKIP_UNDER_WINE("a time zone of TZ's, which a Windows program under wine does not read");
   if (!haveJq()) GTEST_SKIP() << "jq is not installed (Debian package jq)";
   if (!fs::exists("/usr/share/zoneinfo/Europe/Berlin")) {
     GTEST_SKIP() << "no time zone data (Debian package tzdata)";

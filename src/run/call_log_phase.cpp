@@ -19,9 +19,12 @@ bool templateShowsLoggedField(FileSystem& fileSystem, const OutputFileEntry& ent
 // Writes the log again without what lies past its bound, in one step as a history is replaced.
 void pruneCallLog(Run& run) {
   FileSystem& fileSystem = run.platform.fileSystem;
-  TextReader from(fileSystem.openForReading(run.board.calls));
   TextWriter to(fileSystem.startReplacing(run.board.calls, InPlace::Never));
-  writePrunedCallLog(from, to, *run.callLog, run.config.callLog, 1);  // the run's own call
+  {
+    // Closed before the new log takes its place: Windows replaces no file held open.
+    TextReader from(fileSystem.openForReading(run.board.calls));
+    writePrunedCallLog(from, to, *run.callLog, run.config.callLog, 1);  // the run's own call
+  }
   to.finish();
   to.close();
 }
