@@ -7,8 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANDREL_SANITIZE=ON -DVANDREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target config_fuzzer drop_file_fuzzer outputs_fuzzer
-mkdir -p "$build/corpus/config" "$build/corpus/drop_file" "$build/corpus/outputs"
+cmake --build "$build" --target config_fuzzer drop_file_fuzzer outputs_fuzzer network_feed_fuzzer
+mkdir -p "$build/corpus/config" "$build/corpus/drop_file" "$build/corpus/outputs" \
+  "$build/corpus/network_feed"
 find "$root/tests/golden" "$root/examples" -iname '*.cfg' -exec cp {} "$build/corpus/config/" \;
 cp "$root"/tests/fixtures/doorsys/*.sys "$build/corpus/drop_file/"
 for history in "$root"/tests/golden/*/before/KELVORIN.[12]; do
@@ -21,7 +22,8 @@ for art in "$root"/tests/golden/templates/before/*.tpl "$root"/tests/golden/temp
     >"$build/corpus/outputs/template-$(basename "$art")"
 done
 cp "$root"/tests/fixtures/outputs/* "$build/corpus/outputs/"
-for fuzzer in config drop_file outputs; do
+cp "$root"/tests/fixtures/network/* "$build/corpus/network_feed/"
+for fuzzer in config drop_file outputs network_feed; do
   echo "== ${fuzzer}_fuzzer for ${seconds}s"
   "$build/${fuzzer}_fuzzer" -max_total_time="$seconds" -max_len=100000 -print_final_stats=1 \
     "$build/corpus/$fuzzer" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true

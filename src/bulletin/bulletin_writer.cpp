@@ -74,6 +74,12 @@ void writeLaidLine(TextWriter& out, const LaidLine& line, const TextLanguage& la
   out.writeTextLine(text);
 }
 
+std::optional<CallMatcher> callsOf(const BulletinInput& input) {
+  if (input.network != nullptr) return CallMatcher(*input.network);
+  if (input.calls != nullptr) return CallMatcher(*input.calls, input.entry.nodeFlag);
+  return std::nullopt;
+}
+
 const TextLanguage* textLanguageOf(const OutputFileEntry& entry) {
   return entry.language ? textLanguageOf(*entry.language) : &kPlainText;
 }

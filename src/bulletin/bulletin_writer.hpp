@@ -6,12 +6,12 @@
 #include "bulletin/layout.hpp"
 #include "config/configuration.hpp"
 #include "files/text_file.hpp"
+#include "history/call_log.hpp"
 #include "platform/clock.hpp"
 
 namespace vandrel {
 
 struct Template;
-struct CallLog;
 
 // What a bulletin is made of.
 struct BulletinInput {
@@ -25,7 +25,13 @@ struct BulletinInput {
   // The call log as the run read it, its own call counted, where a run keeps one: a page and a
   // feed take their callers' own letters and full times from it, and a template its counts.
   const CallLog* calls = nullptr;
+  // The network's callers of a /NETWORK bulletin, whose lines they are, in their order.
+  const std::vector<LoggedCall>* network = nullptr;
 };
+
+// What gives the input's callers' lines their calls: the network's list itself, or the call log;
+// nothing where there is neither.
+std::optional<CallMatcher> callsOf(const BulletinInput& input);
 
 // The text language of the entry's bulletin: plain text, or the colour language of its switches;
 // nothing for a web page or a feed.

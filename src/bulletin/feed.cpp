@@ -31,14 +31,16 @@ std::string jsonText(std::string_view cp437) {
 
 void writeFeed(TextWriter& feed, const BulletinInput& input) {
   bool node = input.entry.nodeFlag;
+  bool network = input.network != nullptr;
   feed.writeBytes("{\n  \"bbs\": " + jsonText(input.bbsName) + ",\n  \"updated\": \"" +
                   isoTimeText(input.now) + "\",\n  \"callers\": [");
   bool first = true;
-  // Where a run keeps the call log: each caller's own letters and the full time of the call.
-  std::optional<CallMatcher> matcher;
-  if (input.calls != nullptr) matcher.emplace(*input.calls, node);
+  // Where a run keeps the call log: each caller's own letters and the full time of the call; in a
+  // network's list, each call's board too.
+  std::optional<CallMatcher> matcher = callsOf(input);
+  LineLayout layout = lineLayoutOf(input.entry);
   forEachCaller(input.callers, [&](std::string_view line) {
-    HistoryFields caller = readHistoryEntry(line, node);
+    HistoryFieldViews caller = lineFieldsOf(line, layout);
     const LoggedCall* call = matcher ? matcher->callFor(line) : nullptr;
     std::string object =
         std::string(first ? "\n" : ",\n") +
@@ -46,7 +48,13 @@ void writeFeed(TextWriter& feed, const BulletinInput& input) {
         ", \"location\": " + (call ? jsonString(call->location) : jsonText(caller.location)) +
         ", \"time\": " + jsonText(caller.time) + ", \"date\": " + jsonText(caller.date);
     if (matcher) object += ", \"when\": " + (call ? jsonString(call->when) : std::string("null"));
-    if (node) object += ", \"node\": " + jsonText(caller.node);
+    if (network && call != nullptr) {
+      object += ", \"board\": " + jsonString(call->board) +
+                ", \"board_id\": " + jsonString(call->boardId);
+      if (node) object += ", \"node\": " + jsonString(call->node);
+    } else if (node) {
+      object += ", \"node\": " + jsonText(caller.node);
+    }
     feed.writeBytes(object + "}");
     first = false;
   });

@@ -9,6 +9,11 @@ namespace {
 constexpr std::string_view kHeader = "NAME                        TIME    DATE   WHERE FROM";
 constexpr std::string_view kNodeHeader =
     "NAME                        TIME    DATE   NODE  WHERE FROM";
+// A network's list: a board column in the place of the node's.
+constexpr std::string_view kNetworkHeader =
+    "NAME                        TIME    DATE   BOARD           WHERE FROM";
+constexpr std::string_view kYearNetworkHeader =
+    "NAME                        TIME    DATE        BOARD           WHERE FROM";
 // A page's header where the dates have their years.
 constexpr std::string_view kYearHeader =
     "NAME                        TIME    DATE        WHERE FROM";
@@ -26,10 +31,30 @@ std::string doubleRule(int n) {
   return repeatCharacter(n, '\xCD');
 }
 
-std::string columnRule(bool node, bool years) {
+std::string columnRule(LineLayout layout, bool years) {
   int date = years ? 10 : 6, rest = years ? 4 : 0;
   std::string rule = doubleRule(25) + "  " + doubleRule(6) + "  " + doubleRule(date) + "  ";
-  return node ? rule + doubleRule(4) + "  " + doubleRule(30 - rest) : rule + doubleRule(35 - rest);
+  switch (layout) {
+    case LineLayout::Node:
+      return rule + doubleRule(4) + "  " + doubleRule(30 - rest);
+    case LineLayout::Network:
+      return rule + doubleRule(14) + "  " + doubleRule(19 - rest);
+    case LineLayout::Plain:
+      break;
+  }
+  return rule + doubleRule(35 - rest);
+}
+
+std::string_view headerOf(LineLayout layout, bool years) {
+  switch (layout) {
+    case LineLayout::Node:
+      return years ? kYearNodeHeader : kNodeHeader;
+    case LineLayout::Network:
+      return years ? kYearNetworkHeader : kNetworkHeader;
+    case LineLayout::Plain:
+      break;
+  }
+  return years ? kYearHeader : kHeader;
 }
 
 }  // namespace
@@ -64,8 +89,12 @@ Layout frameOf(const OutputFileEntry& entry) {
   return frame;
 }
 
+LineLayout lineLayoutOf(const OutputFileEntry& entry) {
+  return entry.networkFlag ? LineLayout::Network : layoutFor(entry.nodeFlag);
+}
+
 Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName, bool years) {
-  bool node = entry.nodeFlag;
+  LineLayout lines = lineLayoutOf(entry);
   auto indent = static_cast<std::size_t>(boxIndent(bbsName.size()));
   std::string rule = repeatCharacter(static_cast<long long>(bbsName.size()) + 18, '\xC4');
   Layout layout = frameOf(entry);
@@ -83,13 +112,9 @@ Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName, bo
   layout.before.push_back({Part::Blank, 0, {}, kColourInForce});
   layout.before.push_back({Part::Blank, 0, {}, kColourInForce});
   layout.before.push_back(
-      {Part::Header,
-       0,
-       {{kHeaderColour, std::string(years ? (node ? kYearNodeHeader : kYearHeader)
-                                          : (node ? kNodeHeader : kHeader))}},
-       kColourInForce});
+      {Part::Header, 0, {{kHeaderColour, std::string(headerOf(lines, years))}}, kColourInForce});
   layout.before.push_back(
-      {Part::Rule, 0, {{kRuleColour, columnRule(node, years)}}, kColourInForce});
+      {Part::Rule, 0, {{kRuleColour, columnRule(lines, years)}}, kColourInForce});
   return layout;
 }
 

@@ -11,6 +11,7 @@
 
 #include "config/configuration.hpp"
 #include "files/text_file.hpp"
+#include "history/entries.hpp"
 
 namespace vandrel {
 
@@ -63,6 +64,10 @@ Layout frameOf(const OutputFileEntry& entry);
 // caller sees it; the box is as wide as it is long. With years, a page's: the date column wide
 // enough for the year of each call the call log knows.
 Layout layOutBulletin(const OutputFileEntry& entry, std::string_view bbsName, bool years = false);
+
+// The columns of the entry's callers' lines: a network's list (/NETWORK), a node history's
+// (/NODE) or a plain history's.
+LineLayout lineLayoutOf(const OutputFileEntry& entry);
 
 // The width of a page's date column with the years: 01-04-2027 and two blanks.
 inline constexpr std::size_t kYearDateColumn = 12;

@@ -203,7 +203,8 @@ class Filler {
   // The field's text, and whether it is UTF-8 (the call log's) rather than code page 437.
   std::string_view valueOf(Field field, const HistoryFieldViews* caller, const LoggedCall* call,
                            std::size_t number, bool& utf8) {
-    utf8 = call != nullptr && (field == Field::Name || field == Field::Location);
+    utf8 = call != nullptr &&
+           (field == Field::Name || field == Field::Location || field == Field::Board);
     switch (field) {
       case Field::Name:
         if (call != nullptr) return call->name;
@@ -239,6 +240,14 @@ class Filler {
         return callsWeek_;
       case Field::CallsLogged:
         return callsLogged_;
+      case Field::Board:
+        if (call != nullptr) return call->board;
+        // A text bulletin's board in full, as its language carries it.
+        if (called_ != nullptr && !called_->board.empty()) {
+          board_ = toCp437(called_->board);
+          return board_;
+        }
+        return caller != nullptr ? caller->board : std::string_view{};
       case Field::Count:
         break;
     }
@@ -250,7 +259,7 @@ class Filler {
   const QuotedFields* quoted_;    // a page's fields that stand in a tag
   int attribute_ = kStartColour;
   const std::string* again_ = nullptr;
-  std::string listed_, madeDate_, madeTime_, callsToday_, callsWeek_, callsLogged_;
+  std::string listed_, madeDate_, madeTime_, callsToday_, callsWeek_, callsLogged_, board_;
   const LoggedCall* called_ =
       nullptr;  // the call of the caller being filled in, for every language
   char number_[24] = {};
@@ -279,10 +288,10 @@ void forEachCallerLine(const BulletinInput& input, const Template& drawn, Each&&
   if (drawn.callers.empty()) return;
   std::vector<std::vector<Followed>> followed(drawn.callers.size());
   std::size_t number = 0;
-  std::optional<CallMatcher> matcher;
-  if (input.calls != nullptr) matcher.emplace(*input.calls, input.entry.nodeFlag);
+  std::optional<CallMatcher> matcher = callsOf(input);
+  LineLayout layout = lineLayoutOf(input.entry);
   forEachCaller(input.callers, [&](std::string_view history) {
-    HistoryFieldViews caller = historyFieldsOf(history, input.entry.nodeFlag);
+    HistoryFieldViews caller = lineFieldsOf(history, layout);
     const LoggedCall* call = matcher ? matcher->callFor(history) : nullptr;
     std::size_t turn = number % drawn.callers.size();
     each(drawn.callers[turn], caller, call, ++number, followed[turn]);

@@ -30,6 +30,7 @@ enum class Field {
   CallsToday,   // the calls of the call log made today
   CallsWeek,    // the same since Monday
   CallsLogged,  // every call the call log holds
+  Board,        // the board of the caller's call, in a network's list
   Count,
 };
 
@@ -86,6 +87,7 @@ inline constexpr FieldRow kFields[] = {
      .outside = false,
      .widest = 20,
      .logged = true},
+    {.field = Field::Board, .word = "BOARD", .perCaller = true, .outside = true, .widest = 50},
 };
 
 // The fields' words as a list: "NAME, LOCATION, ... and MADE_TIME".

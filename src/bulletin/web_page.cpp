@@ -115,6 +115,19 @@ std::string loggedCallerLine(std::string_view line, bool node, const LoggedCall*
   return html;
 }
 
+// A caller's line of a network's list: every column from the call, the board's in the place of
+// the node's.
+std::string networkCallerLine(const LoggedCall& call) {
+  std::string name = utf8FirstColumns(call.name, kNameColumn);
+  std::string board = utf8FirstColumns(call.board, kBoardColumn - 1);
+  std::string date = call.date + "-" + call.when.substr(0, 4);
+  return "<bdi>" + htmlUtf8(name) + "</bdi>" + fill(utf8Columns(name), kNameColumn) +
+         "<time datetime=\"" + call.when + "\">" + htmlUtf8(call.time) +
+         fill(call.time.size(), kTimeColumn) + date + "</time>" +
+         fill(date.size(), kYearDateColumn) + " <bdi>" + htmlUtf8(board) + "</bdi>" +
+         fill(utf8Columns(board) + 1, kBoardColumn) + "<bdi>" + htmlUtf8(call.location) + "</bdi>";
+}
+
 // A bar chart of counts, drawn inline: its title and a description a screen reader reads, each
 // bar's own title, and the counts again in a table a text browser shows.
 std::string barChart(const std::string& title, const std::vector<std::string>& labels,
@@ -225,7 +238,8 @@ std::string htmlUtf8(std::string_view utf8) {
 
 void writeWebPage(TextWriter& page, const BulletinInput& input) {
   bool logged = input.calls != nullptr;
-  Layout layout = layOutBulletin(input.entry, input.bbsName, logged);
+  bool network = input.network != nullptr;
+  Layout layout = layOutBulletin(input.entry, input.bbsName, logged || network);
   std::string title = "Last Callers to " + std::string(input.bbsName);
   // A class for each colour the layout uses, in the order it first uses them.
   std::vector<int> colours;
@@ -256,12 +270,12 @@ void writeWebPage(TextWriter& page, const BulletinInput& input) {
   for (const LaidLine& line : layout.before) {
     if (line.part != Part::ClearScreen) page.writeBytes(pageLine(line) + "\n");
   }
-  std::optional<CallMatcher> matcher;
-  if (logged) matcher.emplace(*input.calls, input.entry.nodeFlag);
+  std::optional<CallMatcher> matcher = callsOf(input);
   forEachCaller(input.callers, [&](std::string_view line) {
-    std::string shown = matcher
-                            ? loggedCallerLine(line, input.entry.nodeFlag, matcher->callFor(line))
-                            : htmlText(line);
+    const LoggedCall* call = matcher ? matcher->callFor(line) : nullptr;
+    std::string shown = network && call != nullptr ? networkCallerLine(*call)
+                        : matcher ? loggedCallerLine(line, input.entry.nodeFlag, call)
+                                  : htmlText(line);
     page.writeBytes(span(layout.callerAttribute, shown) + "\n");
   });
   page.writeBytes("</pre>\n<p>Updated <time datetime=\"" + isoTimeText(input.now) + "\">" +

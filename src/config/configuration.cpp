@@ -1,5 +1,7 @@
 #include "config/configuration.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -70,6 +72,28 @@ std::optional<CallLogBound> parseCallLogBound(std::string_view value) {
   bound.count = std::stoull(upper.substr(0, digits));
   if (bound.count == 0) return std::nullopt;
   return bound;
+}
+
+// NETWORKOUT=: a folder, or binkd's outbound followed by the addresses of the links to send the
+// feed to; where a word after the first is no address, the whole value is the folder.
+void parseNetworkOut(std::string_view value, NetworkSettings& network) {
+  std::string text = trimSpaces(value);
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  network.links.clear();
+  network.outFolder = text;
+  if (words.size() < 2) return;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (!parseFtnAddress(words[i])) return;
+  }
+  network.outFolder = words[0];
+  network.links.assign(words.begin() + 1, words.end());
 }
 
 bool isRelativeFolder(std::string_view folder) {
@@ -194,6 +218,32 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
         return false;
       }
       config.callLog = *bound;
+      break;
+    }
+    case ConfigKey::NetworkId: {
+      std::string id = trimSpaces(value);
+      if (!isNetworkId(id)) {
+        notes.add(NoteKind::UnknownNetworkId, value);
+        return false;
+      }
+      config.network.id = id;
+      break;
+    }
+    case ConfigKey::NetworkOut:
+      parseNetworkOut(value, config.network);
+      break;
+    case ConfigKey::NetworkIn:
+      config.network.inFolder = trimSpaces(value);
+      break;
+    case ConfigKey::NetworkDays: {
+      std::string days = trimSpaces(value);
+      if (days.empty() || days.size() > 4 ||
+          days.find_first_not_of("0123456789") != std::string::npos || std::stoi(days) < 1 ||
+          std::stoi(days) > 3650) {
+        notes.add(NoteKind::UnknownNetworkDays, value);
+        return false;
+      }
+      config.network.days = std::stoi(days);
       break;
     }
     case ConfigKey::Count:
@@ -341,6 +391,55 @@ ConfigurationRead readConfiguration(TextReader& file, Configuration& config, Rea
         .add(blankLine ? NoteKind::BlankLineFirst : NoteKind::NoOutputFile);
   }
   return read;
+}
+
+bool isNetworkId(std::string_view id) {
+  if (id.empty() || id.size() > kNetworkIdLength) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view(":/.@_-").find(c) != std::string_view::npos;
+  });
+}
+
+bool usesNetwork(const Configuration& config) {
+  return !config.network.outFolder.empty() || !config.network.inFolder.empty() ||
+         std::any_of(config.outputFiles.begin(), config.outputFiles.end(),
+                     [](const OutputFileEntry& entry) { return entry.networkFlag; });
+}
+
+std::optional<FtnAddress> parseFtnAddress(std::string_view text) {
+  std::size_t at = 0;
+  auto number = [&](unsigned& value, std::size_t most) {
+    std::size_t start = at;
+    value = 0;
+    while (at < text.size() && at - start < most &&
+           std::isdigit(static_cast<unsigned char>(text[at]))) {
+      value = value * 10 + static_cast<unsigned>(text[at++] - '0');
+    }
+    return at > start;
+  };
+  auto take = [&](char c) { return at < text.size() && text[at] == c && ++at > 0; };
+  FtnAddress address{0, 0, 0, 0};
+  if (!number(address.zone, 5) || !take(':') || !number(address.net, 5) || !take('/') ||
+      !number(address.node, 5)) {
+    return std::nullopt;
+  }
+  if (take('.') && !number(address.point, 5)) return std::nullopt;
+  if (take('@')) {
+    std::string_view domain = text.substr(at);
+    if (domain.empty() || !std::all_of(domain.begin(), domain.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+        })) {
+      return std::nullopt;
+    }
+    at = text.size();
+  }
+  // A net and a node are 16 bits in a flow file's name.
+  if (at != text.size() || address.net > 0xFFFF || address.node > 0xFFFF ||
+      address.point > 0xFFFF) {
+    return std::nullopt;
+  }
+  return address;
 }
 
 }  // namespace vandrel

@@ -39,6 +39,10 @@ enum class ConfigKey {
   SystemLog,
   Template,
   CallLog,
+  NetworkId,
+  NetworkOut,
+  NetworkIn,
+  NetworkDays,
   Count,
 };
 
@@ -63,6 +67,10 @@ inline constexpr KeyPrefix kKeys[] = {
     {.prefix = "SYSLOG=", .key = ConfigKey::SystemLog, .readsTheWholeLine = true},
     {.prefix = "TEMPLATE=", .key = ConfigKey::Template, .readsTheWholeLine = true},
     {.prefix = "CALLLOG=", .key = ConfigKey::CallLog, .readsTheWholeLine = true},
+    {.prefix = "NETWORKID=", .key = ConfigKey::NetworkId, .readsTheWholeLine = true},
+    {.prefix = "NETWORKOUT=", .key = ConfigKey::NetworkOut, .readsTheWholeLine = true},
+    {.prefix = "NETWORKIN=", .key = ConfigKey::NetworkIn, .readsTheWholeLine = true},
+    {.prefix = "NETWORKDAYS=", .key = ConfigKey::NetworkDays, .readsTheWholeLine = true},
 };
 
 static_assert(std::size(kKeys) == static_cast<std::size_t>(ConfigKey::Count), "a row each key");
@@ -81,6 +89,7 @@ struct OutputFileEntry {
   bool clsFlag = false;              // /@CLS
   bool nodeFlag = false;             // /NODE
   bool pauseFlag = false;            // /@PAUSE
+  bool networkFlag = false;          // /NETWORK
   std::optional<Language> language;  // the first language switch of the line, if any
   bool ripFlag = false;              // a name ending in ".RIP"
   int line = 0;                      // where the configuration names it
@@ -110,6 +119,27 @@ struct CallLogBound {
   std::uint64_t count = 366;
 };
 
+// A board of a network of boards: its identity, where its own feed goes (a folder, or binkd's
+// outbound with the links to send it to) and where the other boards' feeds arrive.
+struct NetworkSettings {
+  std::string id;                  // NETWORKID=: 21:1/100
+  std::string outFolder;           // NETWORKOUT=: the folder the feed is written into
+  std::vector<std::string> links;  // the binkd links after it, where the folder is the outbound
+  std::string inFolder;            // NETWORKIN=
+  int days = 30;                   // NETWORKDAYS=: a feed older than that is left out
+};
+
+// A board's identity: 1 to 32 letters, digits and the characters of an FTN address.
+inline constexpr std::size_t kNetworkIdLength = 32;
+
+// An FTN address, zone:net/node, with a point and a domain where it has them: 21:1/200.5@testnet.
+struct FtnAddress {
+  unsigned zone, net, node, point;
+};
+std::optional<FtnAddress> parseFtnAddress(std::string_view text);
+// Whether a text is a board's identity.
+bool isNetworkId(std::string_view id);
+
 struct Configuration {
   std::string bbsName;  // 0 to 50 characters, kept as written
   // How many entries each history keeps, the new one included; nothing for no limit: no NUMKEEP
@@ -138,7 +168,11 @@ struct Configuration {
   std::vector<TemplateChoice> templates = {};
   // CALLLOG=: by default the log is kept where a bulletin needs it, for a year and a day.
   CallLogBound callLog = {};
+  NetworkSettings network = {};
 };
+
+// Whether a run takes part in a network of boards: a /NETWORK bulletin, or a feed to write or read.
+bool usesNetwork(const Configuration& config);
 
 // What the reader noticed in a line, for the configuration check to tell. Where a note is about a
 // text, it is the subject; a second text, where there is one, the other.
@@ -155,6 +189,8 @@ enum class NoteKind {
   UnknownCallerName,      // a CALLERNAME= neither REAL nor HANDLE: the value; a run stops there
   UnknownSystemLog,       // a SYSLOG= neither YES nor NO: the value; a run stops there
   UnknownCallLog,         // a CALLLOG= neither NO nor a number of DAYS or CALLS: the value; stops
+  UnknownNetworkId,       // a NETWORKID= that is no board's identity: the value; a run stops
+  UnknownNetworkDays,     // a NETWORKDAYS= that is no number of days: the value; a run stops
   Utf16File,              // a file saved as UTF-16, which no line of can be read; a run stops
   BbsNameCut,             // a BBSNAME= over 50 characters: its length
   NumKeepCut,             // a NUMKEEP= over 10 characters: the value

@@ -126,6 +126,9 @@ void parseOutputFile(std::string_view written, Configuration& config, const Note
       case SwitchEffect::Pause:
         entry.pauseFlag = true;
         break;
+      case SwitchEffect::Network:
+        entry.networkFlag = true;
+        break;
       case SwitchEffect::Language:
         if (!firstLanguage || at < *firstLanguage) {
           if (firstLanguage) ignored = counted;

@@ -26,6 +26,8 @@ constexpr NoteText kNoteTexts[] = {
     {.kind = NoteKind::UnknownCallerName, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::UnknownSystemLog, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::UnknownCallLog, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::UnknownNetworkId, .problem = true, .stopsRun = true, .runLogs = false},
+    {.kind = NoteKind::UnknownNetworkDays, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::Utf16File, .problem = true, .stopsRun = true, .runLogs = false},
     {.kind = NoteKind::BbsNameCut, .problem = true, .stopsRun = false, .runLogs = false},
     {.kind = NoteKind::NumKeepCut, .problem = true, .stopsRun = false, .runLogs = false},
@@ -86,6 +88,12 @@ std::string describeNote(const ConfigurationNote& note) {
     case NoteKind::UnknownCallLog:
       return "CALLLOG= " + quoted(subject) +
              " is neither NO nor a number of DAYS or CALLS (CALLLOG=365 DAYS)" + stops;
+    case NoteKind::UnknownNetworkId:
+      return "NETWORKID= " + quoted(subject) + " is no board's identity (1 to " +
+             std::to_string(kNetworkIdLength) +
+             " letters, digits and the characters : / . @ _ -, as 21:1/100)" + stops;
+    case NoteKind::UnknownNetworkDays:
+      return "NETWORKDAYS= " + quoted(subject) + " is no number of days from 1 to 3650" + stops;
     case NoteKind::Utf16File:
       return "the configuration is saved as UTF-16 (Notepad's \"Unicode\"): save it as UTF-8 or "
              "ANSI" +

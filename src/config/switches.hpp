@@ -14,7 +14,7 @@ namespace vandrel {
 enum class Language { At, Ansi, Pipe, CtrlA, Html, Json, Count };
 
 // What a switch sets on its bulletin.
-enum class SwitchEffect { ClearScreen, NodeColumn, Pause, Language };
+enum class SwitchEffect { ClearScreen, NodeColumn, Pause, Language, Network };
 
 struct OutFileSwitch {
   std::string_view word;  // as the line writes it, in any case
@@ -56,6 +56,9 @@ inline constexpr OutFileSwitch kOutFileSwitches[] = {
      .effect = SwitchEffect::Language,
      .language = Language::Json,
      .help = "the callers as a JSON feed for scripts"},
+    {.word = "/NETWORK",
+     .effect = SwitchEffect::Network,
+     .help = "the network's callers with this board's, a board column"},
 };
 
 // The switch of that word, in capitals; nothing for a word that is no switch.

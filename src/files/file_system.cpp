@@ -1,5 +1,8 @@
 #include "files/file_system.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "failure/failure.hpp"
 
 namespace vandrel {
@@ -27,6 +30,30 @@ std::string inFolder(const std::string& folder, std::string_view name) {
 std::string_view baseNameOf(std::string_view name) {
   std::size_t slash = name.find_last_of("/\\");
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+namespace {
+
+class BytesFile : public ReadableFile {
+ public:
+  explicit BytesFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  std::optional<std::uint64_t> size() const override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ReadableFile> bytesAsFile(std::string bytes) {
+  return std::make_unique<BytesFile>(std::move(bytes));
 }
 
 void deleteIfExists(FileSystem& fileSystem, std::string_view name) {

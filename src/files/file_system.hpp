@@ -143,6 +143,9 @@ class FileSystem {
   // writing starts at the first such byte, which is overwritten with what follows it.
   virtual std::unique_ptr<WritableFile> openForAppending(const std::string& name) = 0;
   virtual void deleteFile(const std::string& name) = 0;
+  // Makes an empty file in one step that fails where a file of that name is there already:
+  // false then. A busy flag another program heeds, as a mailer heeds its outbound's .bsy files.
+  virtual bool createFlag(const std::string& name) = 0;
   virtual bool fileExists(const std::string& name) = 0;
   // The names of the files (not the folders) in the folder, as they are spelled there; the run's
   // own folder for an empty name.
@@ -180,6 +183,10 @@ class FileSystem {
   // process holds it; fails with FileNotFound (53) where it is missing.
   virtual std::unique_ptr<FileLock> tryLockFile(const std::string& name) = 0;
 };
+
+// Bytes in memory read as a file: a list the run makes for a bulletin to read as it reads a
+// history.
+std::unique_ptr<ReadableFile> bytesAsFile(std::string bytes);
 
 // Deletes the file when it is there; a missing file is no failure.
 void deleteIfExists(FileSystem& fileSystem, std::string_view name);

@@ -37,6 +37,7 @@ class FileSystemWrapper : public FileSystem {
     return target_.openForAppending(name);
   }
   void deleteFile(const std::string& name) override { target_.deleteFile(name); }
+  bool createFlag(const std::string& name) override { return target_.createFlag(name); }
   bool fileExists(const std::string& name) override { return target_.fileExists(name); }
   std::vector<std::string> filesIn(const std::string& folder) override {
     return target_.filesIn(folder);

@@ -43,6 +43,8 @@ int numberAt(std::string_view text, std::size_t from, std::size_t count) {
   return number;
 }
 
+}  // namespace
+
 // A moment as a run writes it: 2027-01-04T11:17:00+01:00, a real date and time of day.
 bool isMoment(std::string_view when) {
   if (when.size() != 25 || !isDigits(when, 0, 4) || when[4] != '-' || !isDigits(when, 5, 2) ||
@@ -56,6 +58,8 @@ bool isMoment(std::string_view when) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31 && numberAt(when, 11, 2) < 24 &&
          numberAt(when, 14, 2) < 60 && numberAt(when, 17, 2) < 61;
 }
+
+namespace {
 
 long long dayOf(std::string_view when) {
   return dayNumber(numberAt(when, 0, 4), numberAt(when, 5, 2), numberAt(when, 8, 2));
@@ -297,7 +301,16 @@ void writePrunedCallLog(TextReader& from, TextWriter& to, const CallLog& read,
   }
 }
 
-CallMatcher::CallMatcher(const CallLog& log, bool node) : log_(log), node_(node) {
+long long instantOf(std::string_view when) {
+  long long offset = (numberAt(when, 20, 2) * 60 + numberAt(when, 23, 2)) * 60;
+  if (when[19] == '-') offset = -offset;
+  return dayOf(when) * 86400 + numberAt(when, 11, 2) * 3600 + numberAt(when, 14, 2) * 60 +
+         numberAt(when, 17, 2) - offset;
+}
+
+CallMatcher::CallMatcher(const std::vector<LoggedCall>& inTurn) : inTurn_(&inTurn) {}
+
+CallMatcher::CallMatcher(const CallLog& log, bool node) : recorded_(&log.recorded), node_(node) {
   for (std::size_t i = 0; i < log.recorded.size(); ++i) {
     const LoggedCall& call = log.recorded[i];
     byKey_[keyOf(call.name, call.time, call.date, call.node, node, true)].push_back(i);
@@ -305,12 +318,13 @@ CallMatcher::CallMatcher(const CallLog& log, bool node) : log_(log), node_(node)
 }
 
 const LoggedCall* CallMatcher::callFor(std::string_view historyLine) {
+  if (inTurn_ != nullptr) return next_ < inTurn_->size() ? &(*inTurn_)[next_++] : nullptr;
   HistoryFieldViews fields = historyFieldsOf(historyLine, node_);
   auto found = byKey_.find(keyOf(fields.name, fields.time, fields.date, fields.node, node_, false));
   if (found == byKey_.end() || found->second.empty()) return nullptr;
   std::size_t index = found->second.back();
   found->second.pop_back();
-  return &log_.recorded[index];
+  return &(*recorded_)[index];
 }
 
 }  // namespace vandrel

@@ -31,6 +31,9 @@ struct LoggedCall {
   std::string location;
   std::string format;  // the drop file's format: DOOR.SYS
   CallKind kind = CallKind::Recorded;
+  // The board of the call, in a list of a network's boards: its name in UTF-8 and its identity.
+  std::string board = {};
+  std::string boardId = {};
 };
 
 // The log's line for a call, its line end included: every text a JSON string, control characters
@@ -105,12 +108,22 @@ void writePrunedCallLog(TextReader& from, TextWriter& to, const CallLog& read,
 class CallMatcher {
  public:
   CallMatcher(const CallLog& log, bool node);
+  // For a list made of the calls themselves, a network's: each line is the next call in turn.
+  explicit CallMatcher(const std::vector<LoggedCall>& inTurn);
   const LoggedCall* callFor(std::string_view historyLine);
 
  private:
-  const CallLog& log_;
-  bool node_;
+  const std::deque<LoggedCall>* recorded_ = nullptr;
+  const std::vector<LoggedCall>* inTurn_ = nullptr;
+  std::size_t next_ = 0;
+  bool node_ = false;
   std::unordered_map<std::string, std::vector<std::size_t>> byKey_;  // newest last
 };
+
+// The moment of a well-formed time of the log as seconds since 1970 in UTC, for comparing the
+// times of boards in different zones.
+long long instantOf(std::string_view when);
+// Whether a text is a moment as the log writes it.
+bool isMoment(std::string_view when);
 
 }  // namespace vandrel

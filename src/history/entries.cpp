@@ -1,6 +1,8 @@
 #include "history/entries.hpp"
 
 #include "failure/failure.hpp"
+#include "history/call_log.hpp"
+#include "text/cp437.hpp"
 #include "text/text.hpp"
 
 namespace vandrel {
@@ -67,14 +69,23 @@ HistoryEntries formatHistoryEntries(const CallerRecord& caller, const LocalTime&
 }
 
 HistoryFieldViews historyFieldsOf(std::string_view line, bool node) {
+  return lineFieldsOf(line, layoutFor(node));
+}
+
+HistoryFieldViews lineFieldsOf(std::string_view line, LineLayout layout) {
+  bool node = layout == LineLayout::Node;
+  bool network = layout == LineLayout::Network;
   constexpr std::size_t kTimeAt = kNameColumn, kDateAt = kTimeAt + kTimeColumn;
   constexpr std::size_t kNodeAt = kDateAt + kDateColumn;
-  std::size_t locationAt = node ? kNodeAt + kNodeColumn : kNodeAt;
+  std::size_t locationAt = node      ? kNodeAt + kNodeColumn
+                           : network ? kNodeAt + kBoardColumn
+                                     : kNodeAt;
   HistoryFieldViews fields;
   fields.name = column(line, 0, kNameColumn);
   fields.time = column(line, kTimeAt, 5);
   fields.date = column(line, kDateAt, 5);
   if (node) fields.node = column(line, kNodeAt + 1, kNodeLength);
+  if (network) fields.board = column(line, kNodeAt + 1, kBoardColumn - 1);
   if (locationAt < line.size()) fields.location = line.substr(locationAt);
   return fields;
 }
@@ -83,6 +94,17 @@ HistoryFields readHistoryEntry(std::string_view line, bool node) {
   HistoryFieldViews views = historyFieldsOf(line, node);
   return HistoryFields{std::string(views.name), std::string(views.time), std::string(views.date),
                        std::string(views.node), std::string(views.location)};
+}
+
+std::string networkLineOf(const LoggedCall& call) {
+  auto padded = [](std::string text, std::size_t width) {
+    if (text.size() > width) text.resize(width);
+    text.resize(width, ' ');
+    return text;
+  };
+  return padded(toCp437(call.name), kNameColumn) + padded(call.time, kTimeColumn) +
+         padded(call.date, kDateColumn) + " " + padded(toCp437(call.board), kBoardColumn - 1) +
+         toCp437(call.location);
 }
 
 }  // namespace vandrel

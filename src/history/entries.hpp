@@ -55,7 +55,21 @@ HistoryFields readHistoryEntry(std::string_view line, bool node);
 // The same fields as views into the line, for a reader that copies nothing.
 struct HistoryFieldViews {
   std::string_view name, time, date, node, location;
+  std::string_view board = {};  // a network's list only
 };
 HistoryFieldViews historyFieldsOf(std::string_view line, bool node);
+
+// A line of a network's list has the columns of a history line, with a board's name where a node
+// entry has its node: a blank and up to 15 characters.
+inline constexpr std::size_t kBoardColumn = 16;
+enum class LineLayout { Plain, Node, Network };
+constexpr LineLayout layoutFor(bool node) {
+  return node ? LineLayout::Node : LineLayout::Plain;
+}
+HistoryFieldViews lineFieldsOf(std::string_view line, LineLayout layout);
+
+struct LoggedCall;
+// A call of a network's list as such a line, in code page 437 as the history's lines are.
+std::string networkLineOf(const LoggedCall& call);
 
 }  // namespace vandrel

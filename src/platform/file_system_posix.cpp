@@ -283,6 +283,26 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<PosixAppendedFile>(fd, place.path(), length, start);
   }
 
+  bool createFlag(const std::string& name) override {
+    Place place = walker_.placeOf(name, true, kWriting);
+    if (place.exists) return false;
+    // A folder reached through another user's link asks him to own what is made there.
+    if (place.owner) {
+      const struct stat* folder = place.folder->status();
+      if (folder == nullptr) failWithErrno(errno, kWriting, place.path());
+      requireOwner(place, folder->st_uid, kWriting);
+    }
+    int fd = ::openat(place.folder->fd, place.name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) return false;
+      failWithErrno(errno, kWriting, place.path(), FailureNumber::PathNotFound);
+    }
+    place.folder->noteMade(place.name);
+    ::close(fd);
+    return true;
+  }
+
   void deleteFile(const std::string& name) override {
     Place place = walker_.placeOf(name, false, kRemoving);
     if (::unlinkat(place.folder->fd, place.name.c_str(), 0) != 0) {

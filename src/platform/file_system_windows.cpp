@@ -170,6 +170,18 @@ class WindowsFileSystem : public FileSystem {
         file, length, appendStart(length, std::string_view(tail, got)), wide);
   }
 
+  bool createFlag(const std::string& name) override {
+    std::wstring wide = wideName(name);
+    HANDLE made = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) return false;
+      failFromLastError(kWriting, wide);
+    }
+    ::CloseHandle(made);
+    return true;
+  }
+
   void deleteFile(const std::string& name) override {
     std::wstring wide = wideName(name);
     if (!::DeleteFileW(wide.c_str())) failFromLastError(kRemoving, wide);

@@ -10,6 +10,7 @@
 #include "console/screen_texts.hpp"
 #include "console/status_screen.hpp"
 #include "failure/failure.hpp"
+#include "history/entries.hpp"
 #include "history/history_files.hpp"
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
@@ -62,11 +63,31 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
   TextWriter bulletin(fileSystem.startReplacing(name, InPlace::WhenNeeded));
   if (scene) writeRipScene(*scene, bulletin);
   History& history = historyOf(run, variant);
-  CallerLines callers{firstLine, secondLine, *history.readBack};
   LocalTime now = run.platform.clock.now();
-  writeBulletin(bulletin, BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value(),
-                                        drawn ? &*drawn : nullptr, history.listed,
-                                        run.callLog ? &*run.callLog : nullptr});
+  const CallLog* calls = run.callLog ? &*run.callLog : nullptr;
+  if (entry.networkFlag) {
+    // The network's list, its lines made from its calls.
+    std::string lines;
+    for (const LoggedCall& call : run.networkList) lines += networkLineOf(call) + "\r\n";
+    TextReader list(bytesAsFile(std::move(lines)));
+    std::string none;
+    CallerLines callers{none, none, list};
+    BulletinInput input{entry,
+                        run.config.bbsName,
+                        callers,
+                        now,
+                        scene.has_value(),
+                        drawn ? &*drawn : nullptr,
+                        run.networkList.size(),
+                        calls};
+    input.network = &run.networkList;
+    writeBulletin(bulletin, input);
+  } else {
+    CallerLines callers{firstLine, secondLine, *history.readBack};
+    writeBulletin(bulletin,
+                  BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value(),
+                                drawn ? &*drawn : nullptr, history.listed, calls});
+  }
   closeReadFiles(run);
   bulletin.finish();
   run.bulletins.push_back(WrittenBulletin{name, std::move(bulletin)});

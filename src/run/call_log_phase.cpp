@@ -40,6 +40,8 @@ bool keepsCallLog(FileSystem& fileSystem, const Configuration& config) {
     case CallLogBound::Keep::WhenNeeded:
       break;
   }
+  // A network's feeds tell each call's full time, which the log keeps.
+  if (usesNetwork(config)) return true;
   for (const OutputFileEntry& entry : config.outputFiles) {
     if (entry.language == Language::Html || entry.language == Language::Json) return true;
     if (templateShowsLoggedField(fileSystem, entry)) return true;

@@ -12,6 +12,7 @@
 #include "platform/mounts.hpp"
 #include "run/call_log_phase.hpp"
 #include "run/dry_run.hpp"
+#include "run/network_phase.hpp"
 #include "run/own_files.hpp"
 #include "run/run_state.hpp"
 #include "run/sequence.hpp"
@@ -227,6 +228,48 @@ std::string callLogText(FileSystem& fileSystem, const Configuration& config, Clo
   }
 }
 
+// The board's part in a network: its own feed, each feed of the others it finds, and the list.
+std::string networkText(FileSystem& fileSystem, const Run& run, Clock& clock) {
+  const Configuration& config = run.config;
+  const NetworkSettings& network = config.network;
+  if (!usesNetwork(config)) return {};
+  std::string text;
+  if (!network.outFolder.empty()) {
+    std::string path = networkFeedPath(config);
+    if (path.empty()) {
+      text += "NETWORKOUT= without NETWORKID=: a run writes no network feed.\n";
+    } else {
+      text += "This board's network feed is " + fileSystem.fullName(path);
+      for (const std::string& link : network.links) {
+        if (std::optional<FtnAddress> address = parseFtnAddress(link)) {
+          text += (link == network.links.front() ? ", named for binkd in " : ", ") +
+                  fileSystem.fullName(flowFilesFor(network.outFolder, *address).flow) + " (" +
+                  link + ")";
+        }
+      }
+      text += ".\n";
+    }
+  }
+  if (!network.inFolder.empty()) {
+    std::vector<NetworkFeed> feeds = run.networkFeeds;
+    if (feeds.empty()) feeds = readFeedsIn(fileSystem, config, clock.now());
+    text += "NETWORKIN= " + fileSystem.fullName(network.inFolder) + ": " +
+            (feeds.empty() ? "no feed of another board.\n" : "\n");
+    for (const NetworkFeed& feed : feeds) {
+      text += "  " + withoutControls(toUtf8(feed.file)) + ": ";
+      if (!feed.leftOut.empty()) {
+        text += "left out: " + feed.leftOut + "\n";
+        continue;
+      }
+      text +=
+          "board " + feed.id + " " + quoted(feed.bbs) + ", " + std::to_string(feed.callers.size()) +
+          (feed.callers.size() == 1 ? " caller" : " callers") + ", the newest at " + feed.updated +
+          (feed.cut > 0 ? "; " + std::to_string(feed.cut) + " more left out" : "") + "\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string verdictOf(const Outcome& outcome) {
@@ -287,6 +330,7 @@ CheckReport checkConfiguration(FileSystem& fileSystem, Clock& clock, const Check
   }
   text += callerText(fileSystem, run, request);
   text += callLogText(fileSystem, run.config, clock);
+  text += networkText(fileSystem, run, clock);
   text += !run.config.systemLog        ? "SYSLOG=NO: a run writes nothing to the system log.\n"
           : request.systemLogReachable ? "Each run writes its line to the system log.\n"
                                        : "This machine has no system log for a run's line.\n";

@@ -108,6 +108,12 @@ std::unique_ptr<WritableFile> DryFileSystem::openForAppending(const std::string&
   return std::make_unique<MemoryAppended>();
 }
 
+bool DryFileSystem::createFlag(const std::string& name) {
+  if (target().fileExists(name)) return false;
+  target().probeAppending(name);
+  return true;
+}
+
 std::unique_ptr<FileLock> DryFileSystem::lockFile(const std::string& name,
                                                   std::chrono::milliseconds) {
   if (!target().fileExists(name)) {

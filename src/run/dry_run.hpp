@@ -26,6 +26,8 @@ class DryFileSystem : public FileSystemWrapper {
                                                   InPlace inPlace) override;
   std::unique_ptr<WritableFile> openForAppending(const std::string& name) override;
   void deleteFile(const std::string&) override {}
+  // A flag the run would make and remove again: asked of the folder, made nowhere.
+  bool createFlag(const std::string& name) override;
   void flushFolders() override {}
   bool finishRename(const PendingRename&) override { return false; }
   std::unique_ptr<FileLock> lockFile(const std::string& name,

@@ -10,6 +10,7 @@
 #include "history/history_files.hpp"
 #include "run/call_log_phase.hpp"
 #include "run/error_trap.hpp"
+#include "run/network_phase.hpp"
 #include "run/run_log.hpp"
 #include "run/run_state.hpp"
 #include "text/cp437.hpp"
@@ -152,6 +153,9 @@ void commitRun(Run& run, std::string_view writingStatus) {
   if (!logTheCall(run, CallKind::Recorded)) {
     notInPlace +=
         (notInPlace.empty() ? "" : "; ") + ("the call not in the call log: " + run.lastGivenUp);
+  }
+  if (runStep(run, TrapZone::LoggedGoesOn, [&] { writeNetworkFeed(run); }) != Next::GoOn) {
+    notInPlace += (notInPlace.empty() ? "" : "; ") + ("the network feed: " + run.lastGivenUp);
   }
   if (missing.empty() && notInPlace.empty()) {
     bool rebuilt = run.options.rebuild;

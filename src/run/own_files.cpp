@@ -5,6 +5,7 @@
 
 #include "bulletin/rip_scene.hpp"
 #include "config/drop_file_formats.hpp"
+#include "run/network_phase.hpp"
 
 namespace vandrel {
 
@@ -24,6 +25,7 @@ OwnFiles ownFiles(FileSystem& fileSystem, const BoardFiles& board, const Configu
                                board.lock,
                                board.record,
                                board.calls,
+                               networkFeedPath(config),
                                configFileName,
                                std::string(kSceneFile),
                                config.dropFile};

@@ -18,6 +18,7 @@
 #include "history/call_log.hpp"
 #include "history/caller.hpp"
 #include "history/drop_file.hpp"
+#include "history/network_feed.hpp"
 #include "platform/clock.hpp"
 #include "platform/system_log.hpp"
 
@@ -125,6 +126,9 @@ struct Run {
   bool keepsCalls = false;
   std::optional<CallLog> callLog;
   LoggedCall call;
+  // The other boards' feeds as read, and the network's list of the /NETWORK bulletins.
+  std::vector<NetworkFeed> networkFeeds;
+  std::vector<LoggedCall> networkList;
   // The last failure the run went on without, in the words of the system log.
   std::string lastGivenUp;
   // The first rename of the commit is made: from then on what the commit's record names stays,

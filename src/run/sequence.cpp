@@ -13,6 +13,7 @@
 #include "run/error_trap.hpp"
 #include "run/exits.hpp"
 #include "run/history_phase.hpp"
+#include "run/network_phase.hpp"
 #include "run/own_files.hpp"
 #include "run/run_log.hpp"
 #include "text/cp437.hpp"
@@ -171,6 +172,7 @@ constexpr RunStep kRunSteps[] = {
     {.zone = TrapZone::Logged, .step = readCallerPhase},
     {.zone = TrapZone::Logged, .step = buildWorkingCopies},
     {.zone = TrapZone::Logged, .step = readCallLogPhase},
+    {.zone = TrapZone::Logged, .step = readNetworkPhase},
     {.zone = TrapZone::Logged, .step = writeAllBulletins},
 };
 

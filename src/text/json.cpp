@@ -53,6 +53,8 @@ class Reader {
     skipBlanks();
     return at_ == text_.size();
   }
+  std::size_t at() const { return at_; }
+  void moveTo(std::size_t at) { at_ = at; }
 
   std::optional<std::string> string() {
     if (!take('"')) return std::nullopt;
@@ -149,6 +151,107 @@ class Reader {
 };
 
 }  // namespace
+
+namespace {
+
+bool value(Reader& reader, std::string_view text, std::size_t depth, JsonValue& into);
+
+bool number(Reader& reader, std::string_view text, JsonValue& into) {
+  std::size_t start = reader.at();
+  std::size_t at = start;
+  auto digits = [&] {
+    std::size_t from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > from;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  if (at < text.size() && text[at] == '0') {
+    ++at;
+  } else if (!digits()) {
+    return false;
+  }
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    if (!digits()) return false;
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digits()) return false;
+  }
+  into.kind = JsonValue::Kind::Number;
+  into.text = std::string(text.substr(start, at - start));
+  reader.moveTo(at);
+  return true;
+}
+
+bool value(Reader& reader, std::string_view text, std::size_t depth, JsonValue& into) {
+  if (depth == 0) return false;
+  reader.skipBlanks();
+  std::size_t at = reader.at();
+  if (at >= text.size()) return false;
+  char c = text[at];
+  if (c == '"') {
+    std::optional<std::string> string = reader.string();
+    if (!string) return false;
+    into.kind = JsonValue::Kind::String;
+    into.text = std::move(*string);
+    return true;
+  }
+  if (c == '{') {
+    reader.take('{');
+    into.kind = JsonValue::Kind::Object;
+    if (reader.take('}')) return true;
+    do {
+      std::optional<std::string> key = reader.string();
+      if (!key || !reader.take(':')) return false;
+      JsonValue item;
+      if (!value(reader, text, depth - 1, item)) return false;
+      into.keys.push_back(std::move(*key));
+      into.items.push_back(std::move(item));
+    } while (reader.take(','));
+    return reader.take('}');
+  }
+  if (c == '[') {
+    reader.take('[');
+    into.kind = JsonValue::Kind::Array;
+    if (reader.take(']')) return true;
+    do {
+      JsonValue item;
+      if (!value(reader, text, depth - 1, item)) return false;
+      into.items.push_back(std::move(item));
+    } while (reader.take(','));
+    return reader.take(']');
+  }
+  for (auto [word, kind] : {std::pair{std::string_view("true"), JsonValue::Kind::Boolean},
+                            std::pair{std::string_view("false"), JsonValue::Kind::Boolean},
+                            std::pair{std::string_view("null"), JsonValue::Kind::Null}}) {
+    if (text.substr(at, word.size()) == word) {
+      into.kind = kind;
+      into.text = std::string(word);
+      reader.moveTo(at + word.size());
+      return true;
+    }
+  }
+  return number(reader, text, into);
+}
+
+}  // namespace
+
+const JsonValue* JsonValue::member(std::string_view name) const {
+  if (kind != Kind::Object) return nullptr;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == name) return &items[i];
+  }
+  return nullptr;
+}
+
+std::optional<JsonValue> parseJson(std::string_view text, std::size_t depth) {
+  Reader reader(text);
+  JsonValue root;
+  if (!value(reader, text, depth, root) || !reader.atEnd()) return std::nullopt;
+  return root;
+}
 
 std::string jsonString(std::string_view utf8) {
   std::string text = "\"";

@@ -21,4 +21,21 @@ std::string jsonString(std::string_view utf8);
 std::optional<std::vector<std::pair<std::string, std::string>>> parseStringObject(
     std::string_view text);
 
+// A JSON value read whole: what it is, its text (a string's, or a number as written), and the
+// values it holds.
+struct JsonValue {
+  enum class Kind { Null, Boolean, Number, String, Array, Object };
+  Kind kind = Kind::Null;
+  std::string text;
+  std::vector<JsonValue> items;   // an array's; an object's values, in their order
+  std::vector<std::string> keys;  // an object's names, one for each of its items
+
+  // The member of that name, where an object has one.
+  const JsonValue* member(std::string_view name) const;
+};
+
+// A JSON text read whole, no deeper than depth values within values; nothing for one that is not
+// JSON, is nested deeper, or holds a string that is not valid UTF-8.
+std::optional<JsonValue> parseJson(std::string_view text, std::size_t depth);
+
 }  // namespace vandrel
