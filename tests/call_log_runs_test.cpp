@@ -208,9 +208,12 @@ TEST_F(CallLogRuns, OnlyWhatNeedsTheLogMakesOneAndATemplateTellsItsCounts) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
   EXPECT_FALSE(contains(log, "\"Bob\"")) << log;
   EXPECT_TRUE(contains(log, "Caller 0"));
+  // A mode is Linux's: Windows keeps none of a replaced file's.
   struct stat info {};
   ASSERT_EQ(::stat(folder.file("KELVORIN.LOG").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  if (!testing::underWine()) {
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+  }
 
   lay({"OUTFILE=index.html /HTML", "CALLLOG=NO"});
   fs::remove(folder.file("KELVORIN.LOG"));
