@@ -27,6 +27,13 @@ std::string inFolder(const std::string& folder, std::string_view name) {
   return folder + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
 }
 
+bool startsALine(std::uint64_t fileLength, std::string_view tail, std::uint64_t start) {
+  std::uint64_t tailStart = fileLength - tail.size();
+  if (start == 0 || start - 1 < tailStart) return true;
+  char before = tail[static_cast<std::size_t>(start - 1 - tailStart)];
+  return before == '\n' || before == '\r';
+}
+
 std::string_view baseNameOf(std::string_view name) {
   std::size_t slash = name.find_last_of("/\\");
   return slash == std::string_view::npos ? name : name.substr(slash + 1);

@@ -53,6 +53,10 @@ class WritableFile {
   virtual std::uint64_t openedLength() const = 0;
   // Which file this is; nothing for one that is no file on a disk.
   virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
+  // For a file opened for appending: whether what stands before the place its first write lands
+  // ends a line, or nothing does, told by the file as it was opened; a writer begins a line of
+  // its own after one a crash left without its end.
+  virtual bool startsALine() const { return true; }
   // Reads back, from its start, what has been written so far; a file that cannot be read back
   // (a device, a FIFO) fails with PathFileAccess (75).
   virtual std::unique_ptr<ReadableFile> readWritten();
@@ -200,6 +204,9 @@ std::string_view baseNameOf(std::string_view name);
 // Where appending starts in a file of length fileLength whose last bytes are tail: the first
 // Ctrl-Z within the last 128 bytes, or the end.
 std::uint64_t appendStart(std::uint64_t fileLength, std::string_view tail);
+// Whether a write at start (appendStart's) begins a line of the file: nothing before it, or a line
+// end; a byte before the tail, which is not known, is taken for one.
+bool startsALine(std::uint64_t fileLength, std::string_view tail, std::uint64_t start);
 
 // A name written in code page 437 as the file system takes names: its bytes on Linux, its UTF-8
 // on Windows.

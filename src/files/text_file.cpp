@@ -46,7 +46,6 @@ bool TextReader::fill() {
     ended_ = true;
     return false;
   }
-  last_ = buffer_[end_ - 1];
   // Lines of a buffer without NUL or Ctrl-Z bytes can be cut out where they stand.
   plain_ = std::memchr(buffer_.get(), '\0', end_) == nullptr &&
            std::memchr(buffer_.get(), kCtrlZ, end_) == nullptr;

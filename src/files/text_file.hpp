@@ -40,9 +40,6 @@ class TextReader {
   std::optional<std::uint64_t> size() const { return file_->size(); }
   // Where in the file the next byte to be read stands.
   std::uint64_t position() const { return start_ + begin_; }
-  // Once the whole file is read: whether it is empty or its last byte ends a line, so that a line
-  // appended to it begins a line of its own.
-  bool endsWithLineEnd() const { return last_ == '\n' || last_ == '\r' || last_ == 0; }
 
  private:
   // Refills the buffer when it is used up; false at the end of the file.
@@ -59,7 +56,6 @@ class TextReader {
   std::uint64_t start_ = 0;  // where in the file the buffer's bytes begin
   bool ended_ = false;       // the physical end or a Ctrl-Z has been reached
   bool plain_ = false;       // the buffer holds no NUL and no Ctrl-Z
-  char last_ = 0;            // the last byte of the file read so far; 0 before any
   std::string line_;
 };
 
@@ -97,6 +93,8 @@ class TextWriter {
   // Gives up what is buffered and written and writes again from the start (WritableFile).
   void restart();
   std::uint64_t openedLength() const { return file_->openedLength(); }
+  // For a file opened for appending (WritableFile).
+  bool startsALine() const { return file_->startsALine(); }
   std::optional<FileIdentity> identity() const { return file_->identity(); }
   // For a replacement (WritableFile).
   std::optional<FileIdentity> standingAtTarget() { return file_->standingAtTarget(); }

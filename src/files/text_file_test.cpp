@@ -282,5 +282,15 @@ TEST(AppendStart, UsesTheFirstCtrlZOfTheLast128Bytes) {
   EXPECT_EQ(appendStart(1000, std::string(127, 'x') + "\x1A"), 999u);
 }
 
+TEST(AppendStart, SaysWhetherAWriteThereBeginsALine) {
+  EXPECT_TRUE(startsALine(0, "", 0)) << "an empty file";
+  EXPECT_TRUE(startsALine(6, "{...}\n", 6));
+  EXPECT_TRUE(startsALine(7, "{...}\r\n", 7));
+  EXPECT_FALSE(startsALine(4, "{\"to", 4)) << "a line a crash left without its end";
+  // Over a Ctrl-Z, what stands before it counts.
+  EXPECT_TRUE(startsALine(8, "line\r\n\x1A\x1A", 6));
+  EXPECT_FALSE(startsALine(5, "line\x1A", 4));
+}
+
 }  // namespace
 }  // namespace vandrel

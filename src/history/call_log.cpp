@@ -266,7 +266,6 @@ CallLog readCallLog(TextReader& file, const LocalTime& now, const CallLogBound& 
     }
     countInto(log, &frequent, std::move(*call));
   }
-  log.endsWithLineEnd = file.endsWithLineEnd();
   log.counts.frequent = frequent.most();
   if (bound.unit == CallLogBound::Unit::Calls) {
     log.beyondBound = log.lines > bound.count ? log.lines - bound.count : 0;

@@ -81,7 +81,6 @@ struct CallLog {
   std::uint64_t lines = 0;            // every line, whole or not
   std::uint64_t beyondBound = 0;      // the oldest lines past the bound, which a prune leaves out
   bool pruneDue = false;              // enough of them for a prune to be worth its copy
-  bool endsWithLineEnd = true;        // so a line appended begins a line of its own
   std::size_t atHand = kCallsAtHand;  // how many recorded calls it keeps at hand
   long long today = 0;                // the day number the counts were made on
 };

@@ -114,10 +114,6 @@ TEST(CallLog, DaysCountByTheirOwnDatesAcrossTheNewYear) {
   EXPECT_EQ(read.counts.perHour[9], 0u) << "12-05 is out of the chart";
   EXPECT_EQ(read.counts.frequent,
             (std::vector<std::pair<std::string, std::uint64_t>>{{"Ada Lovelace", 7}}));
-  EXPECT_TRUE(read.endsWithLineEnd);
-  EXPECT_FALSE(
-      ::vandrel::read(callLogLine(callAt("2027-01-04T10:00:00+01:00")) + "{\"to", dayAt(2027, 1, 4))
-          .endsWithLineEnd);
 }
 
 TEST(CallLog, TheMostFrequentCallersAreCountedInBoundedMemory) {

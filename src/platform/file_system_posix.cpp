@@ -92,12 +92,14 @@ class AppendersTurn {
 // process appended at the same moment.
 class PosixAppendedFile : public WritableFile {
  public:
-  PosixAppendedFile(int fd, std::string path, std::uint64_t length, std::uint64_t writeAt)
+  PosixAppendedFile(int fd, std::string path, std::uint64_t length, std::uint64_t writeAt,
+                    bool startsALine)
       : fd_(fd),
         path_(std::move(path)),
         length_(length),
         openedLength_(length),
-        writeAt_(writeAt) {}
+        writeAt_(writeAt),
+        startsALine_(startsALine) {}
   ~PosixAppendedFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -132,6 +134,7 @@ class PosixAppendedFile : public WritableFile {
   }
 
   std::uint64_t openedLength() const override { return openedLength_; }
+  bool startsALine() const override { return startsALine_; }
 
   std::optional<FileIdentity> identity() const override { return identityOfOpenFile(fd_); }
 
@@ -141,6 +144,7 @@ class PosixAppendedFile : public WritableFile {
   std::uint64_t length_;
   std::uint64_t openedLength_;
   std::uint64_t writeAt_;
+  bool startsALine_;
 };
 
 // A byte-range lock, which NFS and SMB clients carry to the server, so that nodes on several
@@ -278,9 +282,10 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       failWithErrno(error, kWriting, place.path());
     }
-    std::uint64_t start =
-        appendStart(length, std::string_view(tail, static_cast<std::size_t>(got)));
-    return std::make_unique<PosixAppendedFile>(fd, place.path(), length, start);
+    std::string_view last(tail, static_cast<std::size_t>(got));
+    std::uint64_t start = appendStart(length, last);
+    return std::make_unique<PosixAppendedFile>(fd, place.path(), length, start,
+                                               startsALine(length, last, start));
   }
 
   bool createFlag(const std::string& name) override {

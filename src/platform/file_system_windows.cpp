@@ -20,11 +20,13 @@ namespace {
 // another process appended at the same moment.
 class WindowsAppendedFile : public WritableFile {
  public:
-  WindowsAppendedFile(HANDLE file, std::uint64_t length, std::uint64_t writeAt, std::wstring name)
+  WindowsAppendedFile(HANDLE file, std::uint64_t length, std::uint64_t writeAt, bool startsALine,
+                      std::wstring name)
       : file_(file),
         length_(length),
         openedLength_(length),
         writeAt_(writeAt),
+        startsALine_(startsALine),
         name_(std::move(name)) {}
   ~WindowsAppendedFile() override {
     if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
@@ -67,6 +69,7 @@ class WindowsAppendedFile : public WritableFile {
   }
 
   std::uint64_t openedLength() const override { return openedLength_; }
+  bool startsALine() const override { return startsALine_; }
   std::optional<FileIdentity> identity() const override { return identityOfHandle(file_); }
 
   std::unique_ptr<ReadableFile> readWritten() override { return readBack(file_, name_); }
@@ -90,6 +93,7 @@ class WindowsAppendedFile : public WritableFile {
   std::uint64_t length_;
   std::uint64_t openedLength_;
   std::uint64_t writeAt_;
+  bool startsALine_;
   std::wstring name_;
 };
 
@@ -166,8 +170,10 @@ class WindowsFileSystem : public FileSystem {
       ::CloseHandle(file);
       failWithError(error, kWriting, wide);
     }
-    return std::make_unique<WindowsAppendedFile>(
-        file, length, appendStart(length, std::string_view(tail, got)), wide);
+    std::string_view last(tail, got);
+    std::uint64_t start = appendStart(length, last);
+    return std::make_unique<WindowsAppendedFile>(file, length, start,
+                                                 startsALine(length, last, start), wide);
   }
 
   bool createFlag(const std::string& name) override {

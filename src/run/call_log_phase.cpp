@@ -88,8 +88,7 @@ bool logTheCall(Run& run, CallKind kind) {
   auto append = [&] {
     TextWriter log(run.platform.fileSystem.openForAppending(run.board.calls));
     // A line a crash left without its end gets one first, so this line stands whole on its own.
-    bool ended = !run.callLog || run.callLog->endsWithLineEnd;
-    log.writeBytes((ended ? "" : "\n") + callLogLine(run.call));
+    log.writeBytes((log.startsALine() ? "" : "\n") + callLogLine(run.call));
     log.close();  // the line goes to the file in one write
   };
   if (runStep(run, TrapZone::LoggedGoesOn, append) != Next::GoOn) return false;

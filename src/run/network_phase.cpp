@@ -35,21 +35,19 @@ std::string hex(unsigned value, int digits) {
 
 // Names the feed in a link's flow file unless a line there names it still unsent.
 void nameInFlowFile(FileSystem& fileSystem, const FlowFiles& files, const std::string& feed) {
-  bool ended = true;
-  if (fileSystem.fileExists(files.flow)) {
-    TextReader flow(fileSystem.openForReading(files.flow));
-    while (!flow.atEndOfFile()) {
-      std::string_view line = flow.nextLine();
+  TextWriter flow(fileSystem.openForAppending(files.flow));  // made where there is none
+  if (flow.openedLength() > 0) {
+    TextReader named(fileSystem.openForReading(files.flow));
+    while (!named.atEndOfFile()) {
+      std::string_view line = named.nextLine();
       // A line of its own, or one that says to delete or empty the file once sent: still waiting.
       if (line == feed || (line.size() == feed.size() + 1 && (line[0] == '^' || line[0] == '#') &&
                            line.substr(1) == feed)) {
         return;
       }
     }
-    ended = flow.endsWithLineEnd();
   }
-  TextWriter flow(fileSystem.openForAppending(files.flow));
-  flow.writeBytes((ended ? "" : "\r\n") + feed + "\r\n");
+  flow.writeBytes((flow.startsALine() ? "" : "\r\n") + feed + "\r\n");
   flow.close();
 }
 
