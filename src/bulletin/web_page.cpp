@@ -87,14 +87,7 @@ std::string fill(std::size_t taken, std::size_t width) {
 // again in a page's wider ones; a line of another layout (an old one, an edited one) is shown as
 // it stands.
 bool inTheColumns(std::string_view line, const HistoryFieldViews& fields, bool node) {
-  auto padded = [](std::string_view text, std::size_t width) {
-    return std::string(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
-  };
-  std::string again = padded(fields.name, kNameColumn) + padded(fields.time, kTimeColumn) +
-                      padded(fields.date, kDateColumn) +
-                      (node ? " " + padded(fields.node, kNodeLength) : "") +
-                      std::string(fields.location);
-  return again == line;
+  return lineOfFields(fields, layoutFor(node)) == line;
 }
 
 // A caller's line of the page: the call log's own letters and the year of the call where the log

@@ -7,6 +7,7 @@
 
 #include "history/entries.hpp"
 #include "support/memory_files.hpp"
+#include "support/test_support.hpp"
 
 namespace vandrel {
 namespace {
@@ -168,8 +169,10 @@ TEST(CallLog, EachHistoryEntryFindsTheNewestCallItStandsFor) {
   CallerRecord yamada{
       .node = "3", .userName = "????", .callingFrom = "Tokyo", .securityLevel = "10"};
   LocalTime at = dayAt(2027, 1, 4, 11);
-  HistoryEntries first = formatHistoryEntries(soren, at);
-  HistoryEntries second = formatHistoryEntries(yamada, at);
+  testing::FixedClock clock;
+  clock.time = at;
+  HistoryEntries first = formatHistoryEntries(soren, clock);
+  HistoryEntries second = formatHistoryEntries(yamada, clock);
   CallLog log = emptyCallLog(at);
   LoggedCall older = callAt("2027-01-04T11:00:00+01:00", "Søren");
   older.node = "2";

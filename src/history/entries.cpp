@@ -18,10 +18,6 @@ std::string withoutControlBytes(std::string text) {
   return text;
 }
 
-long long lengthOf(const std::string& text) {
-  return static_cast<long long>(text.size());
-}
-
 // The text of a column without the blanks that end it.
 std::string_view column(std::string_view line, std::size_t from, std::size_t width) {
   std::string_view text = from < line.size() ? line.substr(from, width) : std::string_view{};
@@ -31,12 +27,7 @@ std::string_view column(std::string_view line, std::size_t from, std::size_t wid
 
 }  // namespace
 
-namespace {
-
-// The entries with the time and the date as given.
-HistoryEntries entriesAt(const CallerRecord& caller, const std::string& timeNow,
-                         const std::string& dateNow) {
-  auto width = [](std::size_t n) { return static_cast<long long>(n); };
+HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
   if (caller.userName.size() > kNameColumn) {
     fail(FailureNumber::BadArgument, "the caller's name has " +
                                          std::to_string(caller.userName.size()) +
@@ -47,25 +38,14 @@ HistoryEntries entriesAt(const CallerRecord& caller, const std::string& timeNow,
                                          std::to_string(caller.node.size()) +
                                          " characters, a history entry holds 6");
   }
-  std::string name =
-      withoutControlBytes(caller.userName) + spaces(width(kNameColumn) - lengthOf(caller.userName));
+  std::string name = withoutControlBytes(caller.userName);
   std::string from = withoutControlBytes(caller.callingFrom);
-  std::string time = firstCharacters(timeNow, 5) + spaces(width(kTimeColumn) - 5);
-  std::string date = firstCharacters(dateNow, 5) + spaces(width(kDateColumn) - 5);
-  std::string node =
-      " " + withoutControlBytes(caller.node) + spaces(width(kNodeLength) - lengthOf(caller.node));
-  return HistoryEntries{{name + time + date + from, name + time + date + node + from}};
-}
-
-}  // namespace
-
-HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock) {
-  std::string timeNow = timeText(clock);
-  return entriesAt(caller, timeNow, dateText(clock));
-}
-
-HistoryEntries formatHistoryEntries(const CallerRecord& caller, const LocalTime& now) {
-  return entriesAt(caller, timeText(now), dateText(now));
+  std::string node = withoutControlBytes(caller.node);
+  std::string time = firstCharacters(timeText(clock), 5);
+  std::string date = firstCharacters(dateText(clock), 5);
+  HistoryFieldViews fields{name, time, date, node, from};
+  return HistoryEntries{
+      {lineOfFields(fields, LineLayout::Plain), lineOfFields(fields, LineLayout::Node)}};
 }
 
 HistoryFieldViews historyFieldsOf(std::string_view line, bool node) {
@@ -90,21 +70,25 @@ HistoryFieldViews lineFieldsOf(std::string_view line, LineLayout layout) {
   return fields;
 }
 
-HistoryFields readHistoryEntry(std::string_view line, bool node) {
-  HistoryFieldViews views = historyFieldsOf(line, node);
-  return HistoryFields{std::string(views.name), std::string(views.time), std::string(views.date),
-                       std::string(views.node), std::string(views.location)};
+std::string lineOfFields(const HistoryFieldViews& fields, LineLayout layout) {
+  auto padded = [](std::string_view text, std::size_t width) {
+    std::string column(text.substr(0, width));
+    column.resize(width, ' ');
+    return column;
+  };
+  std::string line = padded(fields.name, kNameColumn) + padded(fields.time, kTimeColumn) +
+                     padded(fields.date, kDateColumn);
+  if (layout == LineLayout::Node) line += " " + padded(fields.node, kNodeLength);
+  if (layout == LineLayout::Network) line += " " + padded(fields.board, kBoardColumn - 1);
+  return line + std::string(fields.location);
 }
 
 std::string networkLineOf(const LoggedCall& call) {
-  auto padded = [](std::string text, std::size_t width) {
-    if (text.size() > width) text.resize(width);
-    text.resize(width, ' ');
-    return text;
-  };
-  return padded(toCp437(call.name), kNameColumn) + padded(call.time, kTimeColumn) +
-         padded(call.date, kDateColumn) + " " + padded(toCp437(call.board), kBoardColumn - 1) +
-         toCp437(call.location);
+  std::string name = toCp437(call.name), board = toCp437(call.board);
+  std::string location = toCp437(call.location);
+  HistoryFieldViews fields{name, call.time, call.date, {}, location};
+  fields.board = board;
+  return lineOfFields(fields, LineLayout::Network);
 }
 
 }  // namespace vandrel

@@ -38,21 +38,9 @@ struct HistoryEntries {
 // Both entries of the caller, with one reading of the time and one of the date. A name over 28
 // characters or a node over 6 fails with BadArgument.
 HistoryEntries formatHistoryEntries(const CallerRecord& caller, Clock& clock);
-// The same at one reading of the clock.
-HistoryEntries formatHistoryEntries(const CallerRecord& caller, const LocalTime& now);
 
-// A history line read back into its fields, each without the blanks that pad its column; a line
-// of another layout gives whatever stands in the columns.
-struct HistoryFields {
-  std::string name;
-  std::string time;  // hh:mm
-  std::string date;  // mm-dd
-  std::string node;  // node entries only
-  std::string location;
-};
-HistoryFields readHistoryEntry(std::string_view line, bool node);
-
-// The same fields as views into the line, for a reader that copies nothing.
+// A history line read back into its fields, views into the line each without the blanks that pad
+// its column; a line of another layout gives whatever stands in the columns.
 struct HistoryFieldViews {
   std::string_view name, time, date, node, location;
   std::string_view board = {};  // a network's list only
@@ -67,6 +55,9 @@ constexpr LineLayout layoutFor(bool node) {
   return node ? LineLayout::Node : LineLayout::Plain;
 }
 HistoryFieldViews lineFieldsOf(std::string_view line, LineLayout layout);
+
+// The line of those fields in the columns of the layout, each cut to its column and padded.
+std::string lineOfFields(const HistoryFieldViews& fields, LineLayout layout);
 
 struct LoggedCall;
 // A call of a network's list as such a line, in code page 437 as the history's lines are.
