@@ -140,8 +140,7 @@ class Filler {
       }
       // A page takes a caller's own letters from the call log; a text bulletin the history's.
       bool utf8 = false;
-      std::string_view value =
-          valueOf(*piece.field, caller, language_ == nullptr ? call : nullptr, number, utf8);
+      std::string_view value = valueOf(*piece.field, caller, number, utf8);
       std::string cut;
       if (utf8 && piece.width > 0 && utf8Columns(value) > piece.width) {
         cut = utf8FirstColumns(value, piece.width);
@@ -201,8 +200,10 @@ class Filler {
   const std::string& colourAgain() { return *again_; }
 
   // The field's text, and whether it is UTF-8 (the call log's) rather than code page 437.
-  std::string_view valueOf(Field field, const HistoryFieldViews* caller, const LoggedCall* call,
-                           std::size_t number, bool& utf8) {
+  // A page's name, location and board are the call's own letters where the caller has a call.
+  std::string_view valueOf(Field field, const HistoryFieldViews* caller, std::size_t number,
+                           bool& utf8) {
+    const LoggedCall* call = language_ == nullptr ? called_ : nullptr;
     utf8 = call != nullptr &&
            (field == Field::Name || field == Field::Location || field == Field::Board);
     switch (field) {
@@ -260,8 +261,7 @@ class Filler {
   int attribute_ = kStartColour;
   const std::string* again_ = nullptr;
   std::string listed_, madeDate_, madeTime_, callsToday_, callsWeek_, callsLogged_, board_;
-  const LoggedCall* called_ =
-      nullptr;  // the call of the caller being filled in, for every language
+  const LoggedCall* called_ = nullptr;  // the call of the caller being filled in
   char number_[24] = {};
   std::string line_;
 };
