@@ -63,31 +63,27 @@ void writeBulletinOf(Run& run, const OutputFileEntry& entry, BulletinVariant var
   TextWriter bulletin(fileSystem.startReplacing(name, InPlace::WhenNeeded));
   if (scene) writeRipScene(*scene, bulletin);
   History& history = historyOf(run, variant);
-  LocalTime now = run.platform.clock.now();
-  const CallLog* calls = run.callLog ? &*run.callLog : nullptr;
+  // A /NETWORK bulletin's lines are the network's list, made from its calls.
+  std::optional<TextReader> list;
+  std::string none;
   if (entry.networkFlag) {
-    // The network's list, its lines made from its calls.
     std::string lines;
     for (const LoggedCall& call : run.networkList) lines += networkLineOf(call) + "\r\n";
-    TextReader list(bytesAsFile(std::move(lines)));
-    std::string none;
-    CallerLines callers{none, none, list};
-    BulletinInput input{entry,
-                        run.config.bbsName,
-                        callers,
-                        now,
-                        scene.has_value(),
-                        drawn ? &*drawn : nullptr,
-                        run.networkList.size(),
-                        calls};
-    input.network = &run.networkList;
-    writeBulletin(bulletin, input);
-  } else {
-    CallerLines callers{firstLine, secondLine, *history.readBack};
-    writeBulletin(bulletin,
-                  BulletinInput{entry, run.config.bbsName, callers, now, scene.has_value(),
-                                drawn ? &*drawn : nullptr, history.listed, calls});
+    list.emplace(bytesAsFile(std::move(lines)));
   }
+  CallerLines callers =
+      list ? CallerLines{none, none, *list} : CallerLines{firstLine, secondLine, *history.readBack};
+  LocalTime now = run.platform.clock.now();
+  BulletinInput input{entry,
+                      run.config.bbsName,
+                      callers,
+                      now,
+                      scene.has_value(),
+                      drawn ? &*drawn : nullptr,
+                      list ? run.networkList.size() : history.listed,
+                      run.callLog ? &*run.callLog : nullptr};
+  if (list) input.network = &run.networkList;
+  writeBulletin(bulletin, input);
   closeReadFiles(run);
   bulletin.finish();
   run.bulletins.push_back(WrittenBulletin{name, std::move(bulletin)});
