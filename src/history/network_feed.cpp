@@ -106,9 +106,7 @@ NetworkFeed readNetworkFeed(std::string_view text, std::string_view fileName, co
   }
   feed.bbs = outsideText(root->member("bbs"), kBbsNameLength);
   feed.updated = momentOf(root->member("updated"));
-  LocalTime at = now;
-  long long instantNow = dayNumber(at.year, at.month, at.day) * 86400 + at.hour * 3600 +
-                         at.minute * 60 + at.second - at.utcOffsetMinutes * 60LL;
+  long long instantNow = instantOf(isoTimeText(now));
   if (feed.updated.empty()) {
     feed.leftOut = "no moment of its newest call (\"updated\")";
     return feed;
