@@ -59,7 +59,7 @@ std::string paragraph(std::string_view text) {
       lines += line + "\n";
       line.clear();
     }
-    line += (line.empty() ? "" : " ") + std::string(word);
+    addToList(line, word, " ");
   }
   return lines + line + "\n";
 }
@@ -180,7 +180,7 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
         return line;
     }
   }
-  for (const std::string& word : name) line.tail += (line.tail.empty() ? "" : " ") + word;
+  for (const std::string& word : name) addToList(line.tail, word, " ");
   if (!line.show.empty() && (check || line.rebuild || !line.dropFile.empty())) {
     return usage("--show= goes alone: it shows a bulletin as a rebuild would make it");
   }

@@ -274,7 +274,7 @@ std::string networkText(FileSystem& fileSystem, const Run& run, Clock& clock) {
 
 std::string verdictOf(const Outcome& outcome) {
   std::string said;
-  for (const std::string& text : outcome.said) said += (said.empty() ? "" : ", ") + quoted(text);
+  for (const std::string& text : outcome.said) addToList(said, quoted(text), ", ");
   return "A run here would " + std::string(kActions[static_cast<std::size_t>(outcome.kind)].words) +
          ": " + said + (outcome.why.empty() ? "" : " (" + outcome.why + ")") + ".\n";
 }

@@ -14,6 +14,7 @@
 #include "run/run_log.hpp"
 #include "run/run_state.hpp"
 #include "text/cp437.hpp"
+#include "text/text.hpp"
 
 namespace vandrel {
 
@@ -121,8 +122,7 @@ void commitRun(Run& run, std::string_view writingStatus) {
     if (history.pair != HistoryPair::Plain) console.moveCursor(kBelowFrameRow, 1);
     if (history.unreadable) {
       discardWorkingCopy(history.workingCopy);
-      missing += (missing.empty() ? "" : "; ") + run.board.history(history.pair) + ": " +
-                 *history.unreadable;
+      addToList(missing, run.board.history(history.pair) + ": " + *history.unreadable, "; ");
     } else if (run.options.rebuild) {
       discardWorkingCopy(history.workingCopy);
     } else if (!run.renamesBegun) {
@@ -142,20 +142,19 @@ void commitRun(Run& run, std::string_view writingStatus) {
     auto put = [&] { bulletin.file.close(); };
     if (runStep(run, TrapZone::LoggedGoesOn, put) != Next::GoOn) {
       bulletin.file.keepForRecord(false);
-      notInPlace += (notInPlace.empty() ? "" : "; ") + run.lastGivenUp;
+      addToList(notInPlace, run.lastGivenUp, "; ");
       continue;
     }
-    names += (names.empty() ? "" : ", ") + fileSystem.fullName(bulletin.name);
+    addToList(names, fileSystem.fullName(bulletin.name), ", ");
   }
   run.bulletins.clear();
   fileSystem.flushFolders();
   removeCommitRecord(fileSystem, run.board);
   if (!logTheCall(run, CallKind::Recorded)) {
-    notInPlace +=
-        (notInPlace.empty() ? "" : "; ") + ("the call not in the call log: " + run.lastGivenUp);
+    addToList(notInPlace, "the call not in the call log: " + run.lastGivenUp, "; ");
   }
   if (runStep(run, TrapZone::LoggedGoesOn, [&] { writeNetworkFeed(run); }) != Next::GoOn) {
-    notInPlace += (notInPlace.empty() ? "" : "; ") + ("the network feed: " + run.lastGivenUp);
+    addToList(notInPlace, "the network feed: " + run.lastGivenUp, "; ");
   }
   if (missing.empty() && notInPlace.empty()) {
     bool rebuilt = run.options.rebuild;

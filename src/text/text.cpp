@@ -127,6 +127,11 @@ std::string repeatCharacter(long long n, char character) {
   return std::string(static_cast<std::size_t>(n), character);
 }
 
+void addToList(std::string& list, std::string_view item, std::string_view separator) {
+  if (!list.empty()) list += separator;
+  list += item;
+}
+
 std::string quoted(std::string_view text) {
   return "\"" + toUtf8(text) + "\"";
 }

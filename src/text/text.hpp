@@ -29,6 +29,9 @@ bool sameIgnoringAsciiCase(std::string_view a, std::string_view b);
 // The hexadecimal digits, in capitals.
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Adds the item to a list of items, after the separator where the list holds one already.
+void addToList(std::string& list, std::string_view item, std::string_view separator);
+
 // The text between quotation marks, in UTF-8 (a text in code page 437 read into it), for a
 // person to read: a note, a finding.
 std::string quoted(std::string_view text);
