@@ -54,6 +54,15 @@ bool isReadableNumKeep(std::string_view value) {
 
 // CALLLOG=: NO, or a whole number of DAYS or CALLS (a year and a day, 366 DAYS, where the line is
 // absent), in any case of letters; a number below 1 or past 10 digits is no bound.
+// A whole number written in digits alone, at most most of them; nothing for any other text.
+std::optional<std::uint64_t> wholeNumber(std::string_view text, std::size_t most) {
+  if (text.empty() || text.size() > most ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::stoull(std::string(text));
+}
+
 std::optional<CallLogBound> parseCallLogBound(std::string_view value) {
   std::string upper = upperAscii(value);
   for (char& c : upper) c = c == '\t' ? ' ' : c;
@@ -64,13 +73,12 @@ std::optional<CallLogBound> parseCallLogBound(std::string_view value) {
     return bound;
   }
   std::size_t digits = upper.find_first_not_of("0123456789");
-  if (digits == 0 || digits == std::string::npos || digits > 10) return std::nullopt;
-  std::string unit = trimSpaces(upper.substr(digits));
-  if (unit != "DAYS" && unit != "CALLS") return std::nullopt;
+  std::optional<std::uint64_t> count = wholeNumber(upper.substr(0, digits), 10);
+  std::string unit = digits == std::string::npos ? "" : trimSpaces(upper.substr(digits));
+  if (!count || *count == 0 || (unit != "DAYS" && unit != "CALLS")) return std::nullopt;
   bound.keep = CallLogBound::Keep::Always;
   bound.unit = unit == "DAYS" ? CallLogBound::Unit::Days : CallLogBound::Unit::Calls;
-  bound.count = std::stoull(upper.substr(0, digits));
-  if (bound.count == 0) return std::nullopt;
+  bound.count = *count;
   return bound;
 }
 
@@ -236,14 +244,12 @@ bool applyKey(const KeyPrefix& key, const std::string& line, Reading& reading, i
       config.network.inFolder = trimSpaces(value);
       break;
     case ConfigKey::NetworkDays: {
-      std::string days = trimSpaces(value);
-      if (days.empty() || days.size() > 4 ||
-          days.find_first_not_of("0123456789") != std::string::npos || std::stoi(days) < 1 ||
-          std::stoi(days) > 3650) {
+      std::optional<std::uint64_t> days = wholeNumber(trimSpaces(value), 4);
+      if (!days || *days < 1 || *days > 3650) {
         notes.add(NoteKind::UnknownNetworkDays, value);
         return false;
       }
-      config.network.days = std::stoi(days);
+      config.network.days = static_cast<int>(*days);
       break;
     }
     case ConfigKey::Count:
