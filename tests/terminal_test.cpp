@@ -49,8 +49,15 @@ class Terminal : public ::testing::Test {
   void SetUp() override {
     if (!testing::haveTmux()) GTEST_SKIP() << "tmux is not installed";
     socket = "vandrel-test-" + std::to_string(::getpid());
+    firstSocket = socket;
   }
   void TearDown() override { tmux("kill-server 2>/dev/null"); }
+  // Ends this server and moves to a socket of its own: a new session on the old socket may meet
+  // the old server still going, which takes it down with it.
+  void nextServer() {
+    tmux("kill-server 2>/dev/null");
+    socket = firstSocket + "-" + std::to_string(++servers);
+  }
   std::string tmux(const std::string& arguments) {
     return shell("tmux -L " + socket + " " + arguments);
   }
@@ -70,7 +77,8 @@ class Terminal : public ::testing::Test {
     return pane;
   }
   testing::TempFolder folder;
-  std::string socket;
+  std::string socket, firstSocket;
+  int servers = 0;
 };
 
 TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
@@ -146,8 +154,7 @@ TEST_F(Terminal, ASignalInThePauseGivesTheTerminalBackItsModesAndColours) {
     std::size_t plain = coloured.rfind("\x1b[49m", ended);
     EXPECT_TRUE(blue == std::string::npos || (plain != std::string::npos && plain > blue))
         << coloured;
-    tmux("kill-server 2>/dev/null");
-    socket += "-next";
+    nextServer();
   }
 }
 
@@ -162,21 +169,17 @@ TEST_F(Terminal, EveryEndingLeavesTheFrameWholeAndTheCursorBelowIt) {
       "OUTFILE=nowhere/b.txt\r\n",        // an error line
       "OUTFILE=B.TXT\r\n",                // All done!
   };
-  const std::string firstSocket = socket;
-  int round = 0;
   for (const char* configuration : configurations) {
     SCOPED_TRACE(configuration);
     testing::writeFile(folder.file("KELVORIN.CFG"), configuration);
     std::filesystem::remove(folder.file("KELVORIN.1"));
     std::filesystem::remove(folder.file("KELVORIN.2"));
-    // A server of its own each round: a new session never meets the last one's server going.
-    socket = firstSocket + "-" + std::to_string(++round);
+    nextServer();
     start("bash --norc -i");
     waitFor("bash");
     tmux(std::string("send-keys '") + VANDREL_BINARY + " </dev/null; echo next-out\"\"put' Enter");
     auto screen = lines(waitFor("next-output"));
     auto coloured = lines(tmux("capture-pane -p -e"));
-    tmux("kill-server 2>/dev/null");
     ASSERT_GE(screen.size(), 24u);
     EXPECT_EQ(screen[21], "╘" + repeat(78, "═") + "╛") << "the frame's last row";
     for (std::size_t row = 1; row < 21; ++row) {
@@ -409,7 +412,7 @@ TEST_F(Terminal, EachScreenFormReachesTheTerminalAsItsBytesInWholeCharacters) {
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
   for (const ScreenForm& form : kScreenForms) {
     SCOPED_TRACE(form.word);
-    tmux("kill-server 2>/dev/null");
+    nextServer();
     for (const char* history : {"KELVORIN.1", "KELVORIN.2"})
       std::filesystem::remove(folder.file(history));
     std::string bytes = folder.file(std::string("pane.") + form.word);
