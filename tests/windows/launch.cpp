@@ -62,8 +62,23 @@ int wmain(int argc, wchar_t** argv) {
   startup.hStdOutput = inherited(STD_OUTPUT_HANDLE);
   startup.hStdError = inherited(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+  // On a busy machine wine now and then loses a new process before its program starts (error
+  // 1359, ERROR_INTERNAL_ERROR: the process ended before it was set up); none of the program ran,
+  // so it is started again.
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                         &startup, &process)) {
+      error = 0;
+      break;
+    }
+    error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR) break;
+    std::fprintf(stderr, "launch: wine lost the new process before it started; again\n");
+  }
+  if (error != 0) {
+    // Told on standard output, which the test shows: its standard error goes nowhere.
+    std::printf("launch: CreateProcess failed with error %lu\n", static_cast<unsigned long>(error));
     return 4;
   }
   ::WaitForSingleObject(process.hProcess, INFINITE);
