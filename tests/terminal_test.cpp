@@ -115,16 +115,33 @@ TEST_F(Terminal, FrameAndTitleAppearInBrightWhiteOnBlue) {
 }
 
 TEST_F(Terminal, AKeyEndsThePauseUnechoedAndTheModeIsRestored) {
-  VANDREL_SKIP_UNDER_WINE("its own terminal");
+  VANDREL_SKIP_UNDER_WINE("strace and its own terminal");
+  if (!testing::haveStrace()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
   testing::writeFile(folder.file("KELVORIN.CFG"), "OUTFILE=B.TXT\r\n");
   testing::writeFile(folder.file("DOOR.SYS"), testing::doorSys("Ada Lovelace"));
-  // The key goes in during the second's pause after "All done!"; afterwards the shell's stty
-  // shows whether the terminal is back in its line mode.
-  start(std::string(VANDREL_BINARY) +
+  // strace stops the run as its pause starts to wait for a key, so the key goes in during the
+  // pause whatever the speed; afterwards the shell's stty shows whether the terminal is back in
+  // its line mode.
+  start(std::string("strace -o /dev/null -e inject=poll:signal=STOP:when=1 ") + VANDREL_BINARY +
         "; stty -a | tr ' ' '\\n' | grep -x -- '-\\?icanon'; sleep 30");
-  waitFor("All done!");
+  std::string tty = tmux("display -p '#{pane_tty}'");
+  std::string group = tmux("display -p '#{pane_pid}'");
+  tty.erase(tty.find_last_not_of('\n') + 1);
+  group.erase(group.find_last_not_of('\n') + 1);
+  // The key once the terminal is in the pause's mode, where the terminal itself echoes nothing.
+  for (int i = 0; i < 1200; ++i) {
+    if (testing::contains(shell("stty -F " + tty + " -a"), "-icanon")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   tmux("send-keys q");
-  std::string pane = waitFor("icanon");
+  // The run goes on: a CONT that comes before the stop is lost, so it is sent until it took.
+  std::string pane;
+  for (int i = 0; i < 1200; ++i) {
+    shell("kill -CONT -" + group + " 2>/dev/null");
+    pane = tmux("capture-pane -p");
+    if (testing::contains(pane, "icanon")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_NE(pane.find("\nicanon"), std::string::npos) << pane;
   EXPECT_EQ(pane.find("-icanon"), std::string::npos) << pane;
   EXPECT_EQ(pane.find('q'), std::string::npos) << "the key is not echoed";
