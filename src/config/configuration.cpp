@@ -52,9 +52,7 @@ bool isReadableNumKeep(std::string_view value) {
   return parseNumber(value) != 0 || isZeroText(value);
 }
 
-// CALLLOG=: NO, or a whole number of DAYS or CALLS (a year and a day, 366 DAYS, where the line is
-// absent), in any case of letters; a number below 1 or past 10 digits is no bound.
-// A whole number written in digits alone, at most most of them; nothing for any other text.
+// A whole number written in digits alone, at most `most` of them; nothing for any other text.
 std::optional<std::uint64_t> wholeNumber(std::string_view text, std::size_t most) {
   if (text.empty() || text.size() > most ||
       text.find_first_not_of("0123456789") != std::string_view::npos) {
@@ -63,6 +61,8 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text, std::size_t most
   return std::stoull(std::string(text));
 }
 
+// CALLLOG=: NO, or a whole number of DAYS or CALLS (a year and a day, 366 DAYS, where the line is
+// absent), in any case of letters; a number below 1 or past 10 digits is no bound.
 std::optional<CallLogBound> parseCallLogBound(std::string_view value) {
   std::string upper = upperAscii(value);
   for (char& c : upper) c = c == '\t' ? ' ' : c;
