@@ -195,6 +195,17 @@ TEST_F(NetworkFeeds, TwoBoardsLinkedByBinkdListEachOthersCallers) {
   EXPECT_FALSE(testing::pathExists(a.path("outb/000100c8.flo")));
 }
 
+TEST_F(NetworkFeeds, AFlowFileNamesTheFeedOnceWhileItWaitsForTheMailer) {
+  VANDREL_SKIP_UNDER_WINE("the flow file's names are this machine's paths");
+  a.lay(a.path("outb") + " 21:1/200", a.path("inb"));
+  // Another program's line, left without its line end.
+  writeFile(a.path("outb/000100c8.flo"), "^/var/spool/other.pkt");
+  ASSERT_EQ(a.call("Ada Lovelace", "London", "2027-01-04 10:00:00").exitCode, 0);
+  ASSERT_EQ(a.call("Grace Hopper", "Arlington", "2027-01-04 10:05:00").exitCode, 0);
+  std::string feed = fs::path(a.path("outb/vandrel-21-1-100.json")).lexically_normal().string();
+  EXPECT_EQ(readFile(a.path("outb/000100c8.flo")), "^/var/spool/other.pkt\r\n" + feed + "\r\n");
+}
+
 TEST_F(NetworkFeeds, TheSameWorksThroughAPlainFolderAndTheNewestCopyWins) {
   a.lay(a.path("outb"), a.path("inb"));
   b.lay(b.path("outb"), b.path("inb"));

@@ -138,6 +138,8 @@ class PosixAppendedFile : public WritableFile {
 
   std::optional<FileIdentity> identity() const override { return identityOfOpenFile(fd_); }
 
+  std::unique_ptr<ReadableFile> readWritten() override { return readBack(fd_, path_); }
+
  private:
   int fd_;
   std::string path_;

@@ -37,7 +37,7 @@ std::string hex(unsigned value, int digits) {
 void nameInFlowFile(FileSystem& fileSystem, const FlowFiles& files, const std::string& feed) {
   TextWriter flow(fileSystem.openForAppending(files.flow));  // made where there is none
   if (flow.openedLength() > 0) {
-    TextReader named(fileSystem.openForReading(files.flow));
+    TextReader named(flow.readWritten());  // the file appended to, not one found at its name
     while (!named.atEndOfFile()) {
       std::string_view line = named.nextLine();
       // A line of its own, or one that says to delete or empty the file once sent: still waiting.
