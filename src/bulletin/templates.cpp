@@ -192,8 +192,7 @@ void requireCallersLine(const Template& drawn, std::string_view name) {
   if (!drawn.callers.empty()) return;
   fail(FailureNumber::ReadPastEnd, "template " + std::string(name) + ": " +
                                        std::string(kNoCallersLine) +
-                                       ": the bulletin would list "
-                                       "nobody");
+                                       ": the bulletin would list nobody");
 }
 
 std::vector<TemplateFinding> checkTemplate(const Template& drawn, const OutputFileEntry& entry) {

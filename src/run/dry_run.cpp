@@ -95,11 +95,9 @@ void DryFileSystem::takeRoom(const std::string& name, std::uint64_t bytes) {
   std::uint64_t& taken = taken_[room->disk];
   taken += bytes;
   if (taken > room->free) {
-    fail(FailureNumber::DiskFull, "writing " + target().fullName(name) + ": the disk has " +
-                                      std::to_string(room->free) +
-                                      " bytes free, the run's new "
-                                      "files take " +
-                                      std::to_string(taken));
+    fail(FailureNumber::DiskFull,
+         "writing " + target().fullName(name) + ": the disk has " + std::to_string(room->free) +
+             " bytes free, the run's new files take " + std::to_string(taken));
   }
 }
 
